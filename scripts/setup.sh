@@ -9,7 +9,8 @@ packages=(
     qt6-base-dev libqt6sql6-sqlite qt6-tools-dev qt6-l10n-tools
     xvfb xauth openbox tzdata fonts-dejavu-core adwaita-icon-theme
     libbenchmark-dev clang libclang-rt-14-dev
-    dpkg-dev desktop-file-utils
+    dpkg-dev desktop-file-utils file
+    libclamav-dev clamav
 )
 if [ "$(id -u)" -eq 0 ]; then
     apt-get update
