@@ -49,12 +49,12 @@ const std::vector<IndirectCall>& IndirectCalls() {
         {"src/forms/suspectsform/itemdescription.cpp",
          "QString::fromUtf8(TextsOfType(element.itemType).reason)",
          {}},
-        {"src/forms/historysuspectsform/historysuspectsform.cpp", "QString::fromUtf16(headers[c])", {}},
-        {"src/forms/historysuspectsform/historysuspectsform.cpp",
+        {"src/forms/historysuspectsform/historysuspectsform.cpp", "QString::fromUtf16(h)", {}},
+        {"src/forms/historysuspectsform/historywording.cpp",
          "QStringLiteral(\"TYPE_\")+QString::number(itemType)", kItemTypeKeys, true},
         // The console's status line and store errors, handed to the service and the store.
         {"console/consoleform.cpp", "key", {}},
-        {"src/forms/historysuspectsform/historysuspectsform.cpp",
+        {"src/forms/historysuspectsform/historywording.cpp",
          "format",
          {"%s eliminado/a:", "%s neutralizado/a:"}},
     };

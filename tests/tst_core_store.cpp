@@ -56,11 +56,8 @@ public:
     }
 };
 
-RspModAvIemGetInfo Names(std::initializer_list<std::pair<std::uint32_t, std::u16string>> names) {
-    RspModAvIemGetInfo reply;
-    for (const auto& [id, name] : names)
-        reply.results.push_back({id, 0, 0, name});
-    return reply;
+TMapDetectionID::Names Names(std::initializer_list<std::pair<std::uint32_t, std::u16string>> names) {
+    return TMapDetectionID::Names(names);
 }
 
 } // namespace
@@ -479,9 +476,9 @@ void TestCoreStore::batchesInIdentifierOrder() {
     bool inFlight = cache.RequestDetectionNames(requester, batchSize, 3);
     while (inFlight) {
         const std::vector<std::uint32_t> answered = requester.Answer();
-        RspModAvIemGetInfo reply;
+        TMapDetectionID::Names reply;
         for (std::uint32_t id : answered)
-            reply.results.push_back({id, 0, 0, u"name"});
+            reply.push_back({id, u"name"});
         cache.ApplyReply(answered, &reply, {});
         inFlight = cache.RequestDetectionNames(requester, batchSize, 3);
     }
@@ -497,7 +494,7 @@ void TestCoreStore::undefinedAfterMaxAttempts() {
     for (int attempt = 1; attempt <= 2; ++attempt) {
         QVERIFY(cache.RequestDetectionNames(requester, 5, 2));
         QCOMPARE(Q(cache.NameOf(500, 2)), QString()); // in flight
-        const RspModAvIemGetInfo nothing;
+        const TMapDetectionID::Names nothing;
         cache.ApplyReply(requester.Answer(), &nothing, {});
     }
     QCOMPARE(cache[500].attempts, 2);
@@ -559,7 +556,7 @@ void TestCoreStore::applyReply() {
     QVERIFY(cache.RequestDetectionNames(requester, 2, 3));
 
     std::vector<std::int32_t> notified;
-    const RspModAvIemGetInfo reply = Names({{10, u"Trojan.X"}, {99, u"Not asked"}, {30, u"Early"}});
+    const TMapDetectionID::Names reply = Names({{10, u"Trojan.X"}, {99, u"Not asked"}, {30, u"Early"}});
     cache.ApplyReply(requester.Answer(), &reply, [&](std::int32_t key) { notified.push_back(key); });
 
     QCOMPARE(notified, (std::vector<std::int32_t>{1, 2, 3}));
@@ -580,7 +577,7 @@ void TestCoreStore::applyReply() {
     QCOMPARE(Q(cache.NameOf(20, 3)), QString());
 
     // A received name is not taken back by a later empty one.
-    const RspModAvIemGetInfo empty = Names({{10, u""}});
+    const TMapDetectionID::Names empty = Names({{10, u""}});
     cache.ApplyReply({10}, &empty, {});
     QCOMPARE(Q(cache.NameOf(10, 3)), QStringLiteral("Trojan.X"));
 }

@@ -9,6 +9,7 @@
 #include "controls/timage.h"
 #include "controls/zrunborder.h"
 #include "controls/zrunbutton.h"
+#include "forms/formfactory.h"
 #include "forms/modalscript.h"
 #include "forms/suspectsactionform/suspectsactionform.h"
 #include "forms/uformmessage/uformmessage.h"
@@ -522,10 +523,12 @@ void TestDialogs::confirmationWithoutResourceLibrary() {
 }
 
 void TestDialogs::confirmationIsTheExportedVariableWhileItExists() {
+    TrackWindowVariables();
     QVERIFY(!SuspectsActionForm);
     {
-        TSuspectsActionForm form(nullptr, nullptr);
-        QCOMPARE(SuspectsActionForm, &form);
+        const std::unique_ptr<TSuspectsActionForm> form(
+            formfactory::Make<TSuspectsActionForm>(formfactory::Kind::Action, nullptr, nullptr));
+        QCOMPARE(SuspectsActionForm, form.get());
     }
     QVERIFY(!SuspectsActionForm);
 }

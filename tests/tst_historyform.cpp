@@ -16,6 +16,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <set>
 
 using namespace history;
 
@@ -158,15 +159,18 @@ void TestHistoryForm::texts() {
 
 void TestHistoryForm::fillsFortyOneEntriesInTwoTicks() {
     Window h;
-    QCOMPARE(h.timer("TimerFillData")->interval(), 400);
-    h.timer("TimerFillData")->setInterval(1500); // room for the checks between the two ticks
+    // A batch takes forty entries, and more while its few milliseconds last; the next follows at
+    // once. With no time for more, forty.
+    QCOMPARE(h.timer("TimerFillData")->interval(), 0);
+    h.w->SetFillBudgetMs(0);
     h.Load(Elements(41));
     QVERIFY(h.w->FillInProgress());
     QVERIFY(h.timer("TimerFillData")->isActive());
     // First tick: rows 1 to 40, row 1 selected, names asked for at once.
-    QTRY_COMPARE_WITH_TIMEOUT(h.w->KeyOfGridRow(40), 40, 10000);
+    h.Tick();
+    QCOMPARE(h.w->KeyOfGridRow(40), 40);
     QCOMPARE(h.w->KeyOfGridRow(41), -1);
-    QCOMPARE(h.grid()->RowCount(), 42);
+    QCOMPARE(h.grid()->RowCount(), 41);
     QCOMPARE(h.w->SelectedRow(), 1);
     QCOMPARE(h.w->SelectedKey(), 1);
     QVERIFY(h.timer("TimerFillData")->isActive());
@@ -174,7 +178,8 @@ void TestHistoryForm::fillsFortyOneEntriesInTwoTicks() {
     QVERIFY(h.timer("TimerDetectionID")->isActive());
     QVERIFY(h.timer("TimerProgress")->isActive());
     // Second tick: row 41, and the fill ends.
-    QTRY_COMPARE_WITH_TIMEOUT(h.w->KeyOfGridRow(41), 41, 10000);
+    h.Tick();
+    QCOMPARE(h.w->KeyOfGridRow(41), 41);
     QVERIFY(!h.timer("TimerFillData")->isActive());
     QVERIFY(!h.w->FillInProgress());
     QCOMPARE(h.Text(1, 41), QStringLiteral("C:\\Users\\ana\\item41.exe"));
@@ -185,7 +190,9 @@ void TestHistoryForm::emptyStoreShowsNoActions() {
     Window h;
     h.LoadAll({});
     QVERIFY(h.EmptyShown());
-    QCOMPARE(h.grid()->RowCount(), 2);
+    QCOMPARE(h.child<QLabel>("lblEmptyText")->text(), QStringLiteral("No hay acciones"));
+    // No row at all: nothing to select, no buttons that act on nothing.
+    QCOMPARE(h.grid()->RowCount(), 1);
     QCOMPARE(h.w->SelectedKey(), -1);
     QVERIFY(!h.w->FillInProgress());
 }
@@ -384,28 +391,39 @@ void TestHistoryForm::systemMaximiseUsesTheWorkArea() {
 
 void TestHistoryForm::progressTurnsOnlyOverDrawnRows() {
     Window h;
-    h.LoadAll(Elements(80));
+    std::vector<ST_BLELEMENT> entries = Elements(80);
+    h.names()[503].name = u"Known"; // row 3 has its link: no picture
+    h.LoadAll(entries);
     h.timer("TimerProgress")->stop();
-    h.w->grab(); // rows 1 and on are seen drawn
+    h.w->grab();
     const int start = h.w->ProgressFrame();
-    const int farRow = h.Image(80);
     QList<int> frames;
+    std::set<int> repainted;
+    connect(h.grid()->model(), &QAbstractItemModel::dataChanged, h.w,
+            [&](const QModelIndex& a, const QModelIndex& b) {
+                QCOMPARE(a.column(), 0);
+                QCOMPARE(b.column(), 0);
+                for (int r = a.row(); r <= b.row(); ++r)
+                    repainted.insert(r + 1);
+            });
     for (int i = 0; i < 6; ++i) {
         h.w->TimerProgressTimer();
         frames << h.w->ProgressFrame();
+        // Every row still waiting shows the frame of the last turn.
+        QCOMPARE(h.Image(1), (start + i) % 5);
+        QCOMPARE(h.Image(80), (start + i) % 5);
     }
     QList<int> expected;
     for (int i = 1; i <= 6; ++i)
         expected << (start + i) % 5;
     QCOMPARE(frames, expected);
-    int placed = (start + 5) % 5;
-    if (placed == farRow) { // one more turn, so that the two can be told apart
-        h.w->TimerProgressTimer();
-        placed = (placed + 1) % 5;
-    }
-    // A drawn row shows the frame that was current at the last turn; one never drawn keeps its own.
-    QCOMPARE(h.Image(1), placed);
-    QCOMPARE(h.Image(80), farRow);
+    QCOMPARE(h.Image(3), -1);
+    // Only the rows on the screen that show the picture are repainted, and only its cell.
+    const int visible = h.grid()->VisibleRowCount();
+    QVERIFY(visible > 3 && visible < 60);
+    QVERIFY(repainted.count(1) && repainted.count(visible));
+    QVERIFY(!repainted.count(3));
+    QVERIFY(!repainted.count(80));
 }
 
 void TestHistoryForm::tooltipClient() {
@@ -638,10 +656,13 @@ void TestHistoryForm::quickReplyNeverShowsTheLayer() {
 void TestHistoryForm::slowReplyShowsTheLayerAndFollowsResizing() {
     Window h;
     h.LoadAll(Elements(2));
-    h.child<QTimer>("TimerUnblock")->setInterval(10);
+    h.timer("TimerUnblock")->setInterval(10);
     QTest::mouseClick(h.child<TZRUNButton>("btnUndoAction"), Qt::LeftButton);
     auto* layer = h.child<QWidget>("pnlWaitingUnblock");
-    QTRY_VERIFY(layer->isVisible());
+    h.Advance(9);
+    QVERIFY(!layer->isVisible());
+    h.Advance(1);
+    QVERIFY(layer->isVisible());
     QCOMPARE(layer->geometry(), QRect(0, 25, 654, 428));
     QCOMPARE(h.child<QLabel>("lblAction")->text(), QStringLiteral("Deshaciendo acción..."));
     h.w->resize(800, 600);
@@ -661,7 +682,8 @@ void TestHistoryForm::withoutTheHostFlagNoLayerShows() {
     timer->setInterval(10);
     QTest::mouseClick(h.child<TZRUNButton>("btnUndoAction"), Qt::LeftButton);
     QVERIFY(timer->isActive());
-    QTRY_VERIFY(!timer->isActive());
+    h.Advance(10);
+    QVERIFY(!timer->isActive());
     QVERIFY(!h.child<QWidget>("pnlWaitingUnblock")->isVisible());
     QVERIFY(!h.grid()->isEnabled());
     QCOMPARE(platform::ScreenCursor(), platform::kCursorHourglass);
@@ -671,7 +693,7 @@ void TestHistoryForm::withoutTheHostFlagNoLayerShows() {
 
 void TestHistoryForm::resetOrCloseWhileWaitingLeavesNoLayer_data() {
     QTest::addColumn<bool>("close");
-    QTest::newRow("reset") << false;
+    QTest::newRow("reset keeps waiting") << false;
     QTest::newRow("close") << true;
 }
 
@@ -679,17 +701,29 @@ void TestHistoryForm::resetOrCloseWhileWaitingLeavesNoLayer() {
     QFETCH(bool, close);
     Window h;
     h.LoadAll(Elements(2));
-    h.child<QTimer>("TimerUnblock")->setInterval(10);
+    h.timer("TimerUnblock")->setInterval(10);
     QTest::mouseClick(h.child<TZRUNButton>("btnUndoAction"), Qt::LeftButton);
     auto* layer = h.child<QWidget>("pnlWaitingUnblock");
-    QTRY_VERIFY(layer->isVisible());
-    if (close)
+    h.Advance(10);
+    QVERIFY(layer->isVisible());
+    if (close) {
+        // A hidden window keeps no layer and no hourglass on the screen.
         h.w->btnCloseClick();
-    else
-        h.Load(Elements(2));
+        QVERIFY(!layer->isVisibleTo(h.w));
+        QCOMPARE(platform::ScreenCursor(), platform::kCursorDefault);
+        QVERIFY(!h.timer("TimerUnblock")->isActive());
+        return;
+    }
+    // A refresh is no answer: the waiting lasts until the reply, the item stays busy.
+    h.LoadAll(Elements(2));
+    QVERIFY(layer->isVisibleTo(h.w));
+    QVERIFY(!h.grid()->isEnabled());
+    std::int32_t state = -1;
+    QVERIFY(h.store()->BusyStateAt(0, state));
+    QCOMPARE(state, 1);
+    h.w->RemoveWaitingLayer();
     QVERIFY(!layer->isVisibleTo(h.w));
-    QCOMPARE(platform::ScreenCursor(), platform::kCursorDefault);
-    QVERIFY(!h.timer("TimerUnblock")->isActive());
+    QVERIFY(h.grid()->isEnabled());
 }
 
 void TestHistoryForm::removalMovesTheSelectionToRowOne() {
@@ -717,11 +751,17 @@ void TestHistoryForm::repaintAfterTheStoreWasEmptiedTouchesNoEntry() {
     h.w->TimerProgressTimer();
     h.w->grab();
     QCOMPARE(h.Text(1, 2), QStringLiteral("C:\\Users\\ana\\item2.exe"));
-    // An action on a row of the old store reaches nothing.
+    // An action on a row of the old store reaches its own item in the new one, or nothing.
     h.store()->AppendPage(Elements(1));
-    h.ClickRow(1);
+    h.ClickRow(2);
     h.w->btnRemoveActionClick();
     QVERIFY(h.f.ActionRequests().empty());
+    h.ClickRow(1);
+    h.w->btnRemoveActionClick();
+    const auto requests = h.f.ActionRequests();
+    QCOMPARE(requests.size(), std::size_t(1));
+    const auto id = wire::IdOf(1);
+    QVERIFY(std::equal(id.begin(), id.end(), requests[0].body.begin() + 8));
 }
 
 QTEST_MAIN(TestHistoryForm)

@@ -197,18 +197,21 @@ void TestHistorySearch::clearingTheSearchShowsEveryRowWithItsColour() {
 void TestHistorySearch::fruitlessShortcut_data() {
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("more");
-    QTest::addColumn<int>("rowCount");
-    // A shortcut leaves the header and one blank row; a scan that finds nothing only the header.
+    QTest::addColumn<QString>("fruitless");
+    // The shortcut does not search, so the query that matched nothing stays the shorter one; a
+    // search that finds nothing makes its own query the one.
     QTest::newRow("longer query takes the shortcut") << "zzz"
-                                                     << "q" << 2;
+                                                     << "q"
+                                                     << "zzz";
     QTest::newRow("shortcut is case-sensitive") << "abc"
-                                                << "" << 1;
+                                                << ""
+                                                << "xABC";
 }
 
 void TestHistorySearch::fruitlessShortcut() {
     QFETCH(QString, first);
     QFETCH(QString, more);
-    QFETCH(int, rowCount);
+    QFETCH(QString, fruitless);
     Window h;
     h.LoadAll(Elements(3));
     h.search()->setFocus();
@@ -220,7 +223,8 @@ void TestHistorySearch::fruitlessShortcut() {
     } else {
         h.Type(more);
     }
-    QCOMPARE(h.grid()->RowCount(), rowCount);
+    QCOMPARE(THistorySuspectsForm::LastFruitlessQuery(), fruitless);
+    QCOMPARE(h.grid()->RowCount(), 1);
     QVERIFY(h.EmptyShown());
     // A query that no longer holds it is scanned again and finds its rows.
     h.ClearSearch();
@@ -231,15 +235,19 @@ void TestHistorySearch::fruitlessShortcut() {
 
 void TestHistorySearch::shortcutIsOffWhileFilling() {
     Window h;
-    h.timer("TimerFillData")->setInterval(1500); // room to type between the two batches
+    h.w->SetFillBudgetMs(0); // forty entries a batch
     h.Load(Elements(41));
-    QTRY_COMPARE_WITH_TIMEOUT(h.w->KeyOfGridRow(40), 40, 10000);
+    h.Tick();
+    QCOMPARE(h.w->KeyOfGridRow(40), 40);
     QVERIFY(h.w->FillInProgress());
     h.Type(QStringLiteral("item41"));
     QCOMPARE(h.Keys(), QList<int>{});
+    // Not everything was searched yet: no "nothing found".
+    QVERIFY(h.child<QLabel>("lblEmptyText")->text() != QStringLiteral("No hay acciones"));
     h.Type(QStringLiteral("."));
     // The next batch brings the entry that matches.
-    QTRY_COMPARE_WITH_TIMEOUT(h.Keys(), (QList<int>{41}), 10000);
+    h.Tick();
+    QCOMPARE(h.Keys(), (QList<int>{41}));
     QVERIFY(!h.EmptyShown());
 }
 
@@ -355,8 +363,9 @@ void TestHistorySearch::sortInsideASearchReordersOnlyTheMatches() {
     QCOMPARE(h.Keys(), (QList<int>{1, 3}));
     h.ClickHeader(1);
     QCOMPARE(h.Keys(), (QList<int>{3, 1}));
+    // The sort stays applied: the rows the search hid take their places in it.
     h.ClearSearch();
-    QCOMPARE(h.Keys(), (QList<int>{1, 2, 3, 4}));
+    QCOMPARE(h.Keys(), (QList<int>{4, 3, 2, 1}));
 }
 
 void TestHistorySearch::deletingBackAndTypingAnotherQuery() {
@@ -380,9 +389,10 @@ void TestHistorySearch::deletingBackAndTypingAnotherQuery() {
 
 void TestHistorySearch::batchArrivingBetweenKeystrokes() {
     Window h;
-    h.timer("TimerFillData")->setInterval(1500); // room to type between the two batches
+    h.w->SetFillBudgetMs(0); // forty entries a batch
     h.Load(Elements(50));
-    QTRY_COMPARE_WITH_TIMEOUT(h.w->KeyOfGridRow(40), 40, 10000);
+    h.Tick();
+    QCOMPARE(h.w->KeyOfGridRow(40), 40);
     QVERIFY(h.w->FillInProgress());
     Reference ref;
     ref.Read(h);
@@ -407,7 +417,8 @@ void TestHistorySearch::batchArrivingBetweenKeystrokes() {
     for (const auto& [query, keys] : seen)
         QCOMPARE(keys, ref.Find(query, 40));
     seen.clear();
-    QTRY_VERIFY_WITH_TIMEOUT(!h.w->FillInProgress(), 10000);
+    h.RunFill();
+    QVERIFY(!h.w->FillInProgress());
     seen.append({h.search()->text(), h.Keys()});
     key(QString());
     key(QStringLiteral("4"));
@@ -436,10 +447,13 @@ void TestHistorySearch::sortBetweenKeystrokes() {
     QCOMPARE(ref.order.first(), 1);
     TypeChecked(h, ref, QStringLiteral("item1"));
     DeleteChecked(h, ref, 1);
-    // A sort of the matches alone: the next key lists them in the order of the rows again.
+    // A sort while searching sorts the whole list: later keys list their matches in its order.
     h.ClickHeader(1);
     QCOMPARE(h.Keys().first(), 9);
-    TypeChecked(h, ref, QStringLiteral("2"));
+    h.ClearSearch();
+    ref.Read(h);
+    QCOMPARE(ref.order.first(), 9);
+    TypeChecked(h, ref, QStringLiteral("item2"));
     DeleteChecked(h, ref, 2);
 }
 

@@ -35,6 +35,14 @@ ScriptedSender::ReplyFor PagesInOrder(std::vector<Page> pages, int firstNumber =
     };
 }
 
+// The sender's index of the n-th list request: the history asks for names in between.
+std::size_t ListRequestIndex(const ControllerFixture& f, std::size_t n) {
+    for (std::size_t i = 0; i < f.sender.Count(); ++i)
+        if (f.sender.At(i).request.payloadName == u"class CMsgModBlaGetList *" && n-- == 0)
+            return i;
+    return f.sender.Count();
+}
+
 std::vector<std::uint32_t> KeysOf(CBlaItemEx& store) {
     std::vector<std::uint32_t> keys;
     for (std::size_t i = 0; i < store.Count(); ++i)
@@ -276,12 +284,12 @@ void TestPaging::followUpKindsWhenHistoryBecameVisible() {
     QCOMPARE(requests[1].BodyI32(1), 5);
     QCOMPARE(requests[1].BodyI32(3), 0);
     QCOMPARE(requests[1].BodyU32(2), 0u);
-    QVERIFY(f.sender.Reply(1, wire::ListReply(0, 4, SampleElements(1, 50), -1)));
+    QVERIFY(f.sender.Reply(ListRequestIndex(f, 1), wire::ListReply(0, 4, SampleElements(1, 50), -1)));
     f.Pump();
     requests = f.ListRequests();
     QCOMPARE(requests.size(), std::size_t(3));
     QCOMPARE(requests[2].BodyI32(1), 8);
-    QVERIFY(f.sender.Reply(2, wire::ListReply(0, 5, SampleElements(1, 60), -1)));
+    QVERIFY(f.sender.Reply(ListRequestIndex(f, 2), wire::ListReply(0, 5, SampleElements(1, 60), -1)));
     f.Pump();
     QCOMPARE(f.ListRequests().size(), std::size_t(3));
     QCOMPARE(f.controller().KindsRequested(), 6 | 5 | 8);

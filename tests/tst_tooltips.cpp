@@ -4,6 +4,7 @@
 
 #include "controls/htmlabel.h"
 #include "controls/smoothimagelist.h"
+#include "forms/formfactory.h"
 #include "forms/tt1/tooltipformleft.h"
 #include "forms/tt1/tooltipformright.h"
 #include "forms/tt1/tooltipmanager.h"
@@ -130,10 +131,14 @@ private:
 void TestTooltips::initTestCase() {
     // As the suspects window builds them: the shared window, then the right and left variants.
     QCOMPARE(tooltips::HideDelay(), 3000);
-    m_shared = std::make_unique<TfrmTT1>(&m_ownerOfTooltips);
+    // Made as the module makes them, which keeps its window variables.
+    TrackWindowVariables();
+    m_shared.reset(formfactory::Make<TfrmTT1>(formfactory::Kind::Tooltip, &m_ownerOfTooltips));
     QVERIFY(tooltips::HookInstalled());
-    m_right = std::make_unique<TTooltipFormRight>(&m_ownerOfTooltips, nullptr, 22, 0);
-    m_left = std::make_unique<TTooltipFormLeft>(&m_ownerOfTooltips, nullptr, -22, 0);
+    m_right.reset(formfactory::Make<TTooltipFormRight>(formfactory::Kind::TooltipRight, &m_ownerOfTooltips,
+                                                       nullptr, 22, 0));
+    m_left.reset(formfactory::Make<TTooltipFormLeft>(formfactory::Kind::TooltipLeft, &m_ownerOfTooltips,
+                                                     nullptr, -22, 0));
     QCOMPARE(tooltips::HideDelay(), 2000);
     QCOMPARE(tooltips::HoverGrace(), 500);
     for (TfrmTT1* window : {static_cast<TfrmTT1*>(m_right.get()), static_cast<TfrmTT1*>(m_left.get())})
@@ -286,9 +291,10 @@ void TestTooltips::windowsRegisterAndExport() {
 
     // A variant made and gone again leaves the registrations as they were.
     {
-        TTooltipFormRight extra(&m_ownerOfTooltips, nullptr, 0, 0);
+        const std::unique_ptr<TTooltipFormRight> extra(formfactory::Make<TTooltipFormRight>(
+            formfactory::Kind::TooltipRight, &m_ownerOfTooltips, nullptr, 0, 0));
         QCOMPARE(tooltips::TooltipWindows().size(), 3);
-        QCOMPARE(TooltipFormRight, &extra);
+        QCOMPARE(TooltipFormRight, extra.get());
     }
     QCOMPARE(tooltips::TooltipWindows().size(), 2);
     QCOMPARE(TooltipFormRight, nullptr);

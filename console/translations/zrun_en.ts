@@ -158,6 +158,18 @@
         <translation>No actions</translation>
     </message>
     <message>
+        <source>No se ha podido obtener el historial de acciones.</source>
+        <translation>The action history could not be retrieved.</translation>
+    </message>
+    <message>
+        <source>Acciones</source>
+        <translation>Actions</translation>
+    </message>
+    <message>
+        <source>acción deshecha</source>
+        <translation>action undone</translation>
+    </message>
+    <message>
         <source>Escribe aquí la palabra a buscar</source>
         <translation>Type the word to search for here</translation>
     </message>

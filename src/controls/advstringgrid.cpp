@@ -144,6 +144,8 @@ QVariant TAdvGridModel::data(const QModelIndex& index, int role) const {
         return HtmlToPlainText(m_grid->DisplayText(col, row));
     case ImageIndexRole:
         return m_grid->CellImage(col, row);
+    case MarkupRole:
+        return TAdvStringGrid::IsMarkup(m_grid->DisplayText(col, row));
     case Qt::DecorationRole: {
         const int image = m_grid->CellImage(col, row);
         if (image >= 0 && image < m_grid->m_images.size())
@@ -238,10 +240,49 @@ TAdvStringGrid::~TAdvStringGrid() = default;
 QModelIndex TAdvStringGrid::ModelIndex(int col, int row) const {
     if (row < 1 || !IsCell(col, row))
         return QModelIndex();
-    return m_model->index(row - 1, col);
+    return model()->index(row - 1, col);
+}
+
+void TAdvStringGrid::SetDataModel(QAbstractItemModel* dataModel) {
+    for (const QMetaObject::Connection& c : m_externalConnections)
+        disconnect(c);
+    m_externalConnections.clear();
+    for (EmbeddedControl& e : m_controls)
+        if (e.control)
+            e.control->hide();
+    m_controls.clear();
+    m_external = dataModel;
+    setModel(dataModel ? dataModel : m_model);
+    if (dataModel) {
+        // Embedded controls follow their rows; placing them again once the rows moved keeps them
+        // on their cells.
+        auto place = [this] { PlaceControls(); };
+        m_externalConnections << connect(dataModel, &QAbstractItemModel::rowsInserted, this, place)
+                              << connect(dataModel, &QAbstractItemModel::rowsRemoved, this, place)
+                              << connect(dataModel, &QAbstractItemModel::rowsMoved, this, place)
+                              << connect(dataModel, &QAbstractItemModel::layoutChanged, this, place)
+                              << connect(dataModel, &QAbstractItemModel::modelReset, this, place);
+    }
+    viewport()->update();
+}
+
+bool TAdvStringGrid::CellIsMarkup(int col, int row, const QString& text) const {
+    if (m_external && row >= 1) {
+        const QModelIndex cell = ModelIndex(col, row);
+        return cell.isValid() && m_external->data(cell, TAdvGridModel::MarkupRole).toBool() && IsMarkup(text);
+    }
+    return IsMarkup(text);
+}
+
+Qt::Alignment TAdvStringGrid::CellImageAlignment(int col, int row) const {
+    if (m_external && row >= 1)
+        return Qt::AlignRight | Qt::AlignVCenter;
+    return IsCell(col, row) ? m_rows[row].images.value(col).alignment : Qt::Alignment();
 }
 
 void TAdvStringGrid::SetRowCount(int count) {
+    if (m_external)
+        return; // the model's rows are the data rows
     count = std::max(1, count);
     const int old = RowCount();
     if (count == old)
@@ -251,7 +292,6 @@ void TAdvStringGrid::SetRowCount(int count) {
         m_rows.resize(count);
         m_model->endInsertRows();
     } else {
-        DropControls(m_controls.lower_bound({count, 0}), m_controls.end());
         m_model->beginRemoveRows(QModelIndex(), count - 1, old - 2);
         m_rows.resize(count);
         m_model->endRemoveRows();
@@ -260,19 +300,13 @@ void TAdvStringGrid::SetRowCount(int count) {
 }
 
 void TAdvStringGrid::RemoveRows(int first, int count) {
+    if (m_external)
+        return;
     first = std::max(1, first);
     const int last = std::min(first + count - 1, RowCount() - 1);
     if (count <= 0 || last < first)
         return;
-    DropControls(m_controls.lower_bound({first, 0}), m_controls.lower_bound({last + 1, 0}));
-    // The controls of the rows below move up with their rows. A moved key lands before the
-    // iterator, among keys the deletion freed, so none is met twice and none collides.
-    const int removed = last - first + 1;
-    for (auto it = m_controls.lower_bound({last + 1, 0}); it != m_controls.end();) {
-        auto node = m_controls.extract(it++);
-        node.key().first -= removed;
-        m_controls.insert(std::move(node));
-    }
+    // The controls of the rows below move up with their rows (their cells are persistent).
     m_model->beginRemoveRows(QModelIndex(), first - 1, last - 1);
     m_rows.erase(m_rows.begin() + first, m_rows.begin() + last + 1);
     m_model->endRemoveRows();
@@ -297,26 +331,19 @@ void TAdvStringGrid::SetColCount(int count) {
                 row.images.remove(c);
             }
         }
-        for (auto it = m_controls.begin(); it != m_controls.end();) {
-            if (it->first.second < count) {
-                ++it;
-                continue;
-            }
-            if (it->second)
-                it->second->hide();
-            it = m_controls.erase(it);
-        }
         m_model->endRemoveColumns();
     }
     PlaceControls();
 }
 
 QString TAdvStringGrid::Cells(int col, int row) const {
+    if (m_external && row >= 1)
+        return QString();
     return IsCell(col, row) ? m_rows[row].texts.value(col) : QString();
 }
 
 void TAdvStringGrid::SetCells(int col, int row, const QString& text) {
-    if (!IsCell(col, row))
+    if (!IsCell(col, row) || (m_external && row >= 1))
         return;
     QString& stored = m_rows[row].texts[col];
     if (stored == text)
@@ -326,6 +353,10 @@ void TAdvStringGrid::SetCells(int col, int row, const QString& text) {
 }
 
 QString TAdvStringGrid::DisplayText(int col, int row) const {
+    if (m_external && row >= 1) {
+        const QModelIndex cell = ModelIndex(col, row);
+        return cell.isValid() ? m_external->data(cell, Qt::DisplayRole).toString() : QString();
+    }
     QString text = Cells(col, row);
     if (IsCell(col, row) && m_onGetDisplText)
         m_onGetDisplText(col, row, text);
@@ -338,7 +369,7 @@ void TAdvStringGrid::SetImageList(const QList<QPixmap>& images) {
 }
 
 void TAdvStringGrid::SetCellImage(int col, int row, int imageIndex, Qt::Alignment alignment) {
-    if (!IsCell(col, row))
+    if (!IsCell(col, row) || (m_external && row >= 1))
         return;
     if (imageIndex < 0) {
         RemoveCellImage(col, row);
@@ -351,24 +382,39 @@ void TAdvStringGrid::SetCellImage(int col, int row, int imageIndex, Qt::Alignmen
 int TAdvStringGrid::CellImage(int col, int row) const {
     if (!IsCell(col, row))
         return -1;
+    if (m_external && row >= 1) {
+        const QModelIndex cell = ModelIndex(col, row);
+        const QVariant image =
+            cell.isValid() ? m_external->data(cell, TAdvGridModel::ImageIndexRole) : QVariant();
+        return image.isValid() ? image.toInt() : -1;
+    }
     const auto it = m_rows[row].images.constFind(col);
     return it == m_rows[row].images.constEnd() ? -1 : it->index;
 }
 
 void TAdvStringGrid::RemoveCellImage(int col, int row) {
-    if (IsCell(col, row) && m_rows[row].images.remove(col))
+    if (IsCell(col, row) && !(m_external && row >= 1) && m_rows[row].images.remove(col))
         RepaintCell(col, row);
 }
 
 void TAdvStringGrid::SetRowColor(int row, const QColor& color) {
-    if (!IsRow(row) || m_rows[row].color == color)
+    if (!IsRow(row) || (m_external && row >= 1) || m_rows[row].color == color)
         return;
     m_rows[row].color = color;
     RepaintRow(row);
 }
 
 QColor TAdvStringGrid::RowColor(int row) const {
-    return IsRow(row) ? m_rows[row].color : DefaultColor();
+    if (!IsRow(row))
+        return DefaultColor();
+    if (m_external && row >= 1) {
+        const QModelIndex cell = ModelIndex(0, row);
+        const QVariant background = cell.isValid() ? m_external->data(cell, Qt::BackgroundRole) : QVariant();
+        if (background.canConvert<QBrush>())
+            return background.value<QBrush>().color();
+        return background.canConvert<QColor>() ? background.value<QColor>() : DefaultColor();
+    }
+    return m_rows[row].color;
 }
 
 void TAdvStringGrid::SetBandColors(const QColor& even, const QColor& odd) {
@@ -454,12 +500,15 @@ int TAdvStringGrid::GridWidth() const {
 }
 
 QSize TAdvStringGrid::CellTextExtent(int col, int row) const {
-    const QString text = Cells(col, row);
+    return TextExtent(col, row, Cells(col, row));
+}
+
+QSize TAdvStringGrid::TextExtent(int col, int row, const QString& text) const {
     if (text.isEmpty())
         return QSize(0, 0);
     const QFont cellFont = row == 0 ? m_headerFont : font();
     QSize size;
-    if (IsMarkup(text)) {
+    if (CellIsMarkup(col, row, text)) {
         QTextDocument doc;
         SetUpDocument(doc, text, cellFont);
         size = QSize(static_cast<int>(std::ceil(doc.idealWidth())),
@@ -474,43 +523,54 @@ QSize TAdvStringGrid::CellTextExtent(int col, int row) const {
 void TAdvStringGrid::SetCellControl(int col, int row, QWidget* control) {
     if (row < 1 || !IsCell(col, row) || !control)
         return;
-    for (auto it = m_controls.begin(); it != m_controls.end();)
-        it = it->second == control ? m_controls.erase(it) : std::next(it);
+    const QModelIndex cell = ModelIndex(col, row);
+    std::erase_if(m_controls, [&](const EmbeddedControl& e) {
+        if (e.control != control && e.cell != cell)
+            return false;
+        if (e.control && e.control != control)
+            e.control->hide();
+        return true;
+    });
     if (control->parentWidget() != viewport())
         control->setParent(viewport());
-    m_controls[{row, col}] = control;
+    m_controls.push_back({QPersistentModelIndex(cell), control});
     PlaceControls();
     control->show();
 }
 
 QWidget* TAdvStringGrid::CellControl(int col, int row) const {
-    const auto it = m_controls.find({row, col});
-    return it != m_controls.end() ? it->second.data() : nullptr;
+    for (const EmbeddedControl& e : m_controls)
+        if (e.cell.isValid() && e.cell.row() == row - 1 && e.cell.column() == col)
+            return e.control.data();
+    return nullptr;
 }
 
 void TAdvStringGrid::RemoveCellControl(int col, int row) {
-    const auto it = m_controls.find({row, col});
-    if (it != m_controls.end())
-        DropControls(it, std::next(it));
-}
-
-void TAdvStringGrid::DropControls(ControlMap::iterator first, ControlMap::iterator last) {
-    for (auto it = first; it != last; ++it)
-        if (it->second)
-            it->second->hide();
-    m_controls.erase(first, last);
+    std::erase_if(m_controls, [&](const EmbeddedControl& e) {
+        if (!e.cell.isValid() || e.cell.row() != row - 1 || e.cell.column() != col)
+            return false;
+        if (e.control)
+            e.control->hide();
+        return true;
+    });
 }
 
 void TAdvStringGrid::PlaceControls() {
-    for (auto it = m_controls.begin(); it != m_controls.end();) {
-        // A control deleted while embedded leaves an empty entry behind.
-        if (!it->second) {
-            it = m_controls.erase(it);
-            continue;
-        }
-        it->second->setGeometry(visualRect(ModelIndex(it->first.second, it->first.first)));
-        ++it;
-    }
+    // A control deleted while embedded leaves an empty entry; one whose row went is hidden. The
+    // list is settled before any control moves: hiding or moving one may bring us back here.
+    std::vector<QPointer<QWidget>> gone;
+    std::erase_if(m_controls, [&gone](const EmbeddedControl& e) {
+        if (e.control && !e.cell.isValid())
+            gone.push_back(e.control);
+        return !e.control || !e.cell.isValid();
+    });
+    const std::vector<EmbeddedControl> placed = m_controls;
+    for (const EmbeddedControl& e : placed)
+        if (e.control && e.cell.isValid())
+            e.control->setGeometry(visualRect(e.cell));
+    for (const QPointer<QWidget>& control : gone)
+        if (control)
+            control->hide();
 }
 
 void TAdvStringGrid::SetSortState(int col, SortDirection direction) {
@@ -552,7 +612,7 @@ void TAdvStringGrid::EndUpdate() {
         Q_EMIT m_model->headerDataChanged(Qt::Horizontal, 0, m_colCount - 1);
     // Rows may have gone since they changed.
     const int last = std::min(m_lastPending, RowCount() - 1);
-    if (m_firstPending <= last)
+    if (m_firstPending <= last && !m_external)
         Q_EMIT m_model->dataChanged(ModelIndex(0, m_firstPending), ModelIndex(m_colCount - 1, last));
     m_headerPending = false;
     m_firstPending = 1;
@@ -575,6 +635,11 @@ void TAdvStringGrid::Pend(int row) {
 void TAdvStringGrid::RepaintRow(int row) {
     if (!IsRow(row))
         return;
+    if (m_external && row >= 1) {
+        for (int c = 0; c < m_colCount; ++c)
+            update(ModelIndex(c, row));
+        return;
+    }
     if (m_updateDepth > 0) {
         Pend(row);
         return;
@@ -589,6 +654,10 @@ void TAdvStringGrid::RepaintRow(int row) {
 void TAdvStringGrid::RepaintCell(int col, int row) {
     if (!IsCell(col, row))
         return;
+    if (m_external && row >= 1) {
+        update(ModelIndex(col, row));
+        return;
+    }
     if (m_updateDepth > 0) {
         Pend(row);
         return;
@@ -601,6 +670,11 @@ void TAdvStringGrid::RepaintCell(int col, int row) {
 
 void TAdvStringGrid::RepaintAll() {
     Q_EMIT m_model->headerDataChanged(Qt::Horizontal, 0, m_colCount - 1);
+    if (m_external) {
+        m_header->viewport()->update();
+        viewport()->update();
+        return;
+    }
     if (RowCount() > 1)
         Q_EMIT m_model->dataChanged(ModelIndex(0, 1), ModelIndex(m_colCount - 1, RowCount() - 1));
 }
@@ -775,7 +849,7 @@ QString TAdvStringGrid::AnchorAt(const QPoint& point, int* col, int* row) const 
     const int c = index.column();
     const int r = index.row() + 1;
     const QString text = DisplayText(c, r);
-    if (!IsMarkup(text) || !text.contains(QLatin1String("<a"), Qt::CaseInsensitive))
+    if (!CellIsMarkup(c, r, text) || !text.contains(QLatin1String("<a"), Qt::CaseInsensitive))
         return QString();
     QTextDocument doc;
     SetUpDocument(doc, text, font());
@@ -833,6 +907,17 @@ void TAdvStringGrid::updateGeometries() {
     PlaceControls();
 }
 
+// The table view tells a screen reader that the focus moved to the current cell whenever it
+// changes, focused or not; rows selected by the program while the keys are elsewhere (the search
+// box) would be announced as if the user had gone there.
+void TAdvStringGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    if (hasFocus()) {
+        QTableView::currentChanged(current, previous);
+        return;
+    }
+    QAbstractItemView::currentChanged(current, previous);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Drawing
 
@@ -855,7 +940,7 @@ QRect TAdvStringGrid::TextRect(int col, int row, const QRect& cellRect) const {
     QRect rect = cellRect.adjusted(kCellPadding, 0, -kImageMargin, 0);
     const int image = CellImage(col, row);
     if (image >= 0 && image < m_images.size()) {
-        const auto alignment = m_rows[row].images.value(col).alignment;
+        const auto alignment = CellImageAlignment(col, row);
         const int room = static_cast<int>(m_images.at(image).deviceIndependentSize().width()) + kImageMargin;
         if (alignment & Qt::AlignRight)
             rect.setRight(rect.right() - room);
@@ -865,12 +950,12 @@ QRect TAdvStringGrid::TextRect(int col, int row, const QRect& cellRect) const {
     return rect;
 }
 
-void TAdvStringGrid::PaintCellText(QPainter& painter, const QRect& rect, const QString& text,
+void TAdvStringGrid::PaintCellText(QPainter& painter, const QRect& rect, const QString& text, bool markup,
                                    const QFont& font, const QColor& color) const {
     if (text.isEmpty() || rect.width() <= 0)
         return;
     painter.setClipRect(rect, Qt::IntersectClip);
-    if (!IsMarkup(text)) {
+    if (!markup) {
         painter.setFont(font);
         painter.setPen(color);
         painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
@@ -892,14 +977,15 @@ void TAdvStringGrid::PaintCell(QPainter& painter, const QRect& rect, int col, in
     painter.drawLine(rect.topRight(), rect.bottomRight());
 
     painter.save();
-    PaintCellText(painter, TextRect(col, row, rect), DisplayText(col, row), font(), m_textColor);
+    const QString text = DisplayText(col, row);
+    PaintCellText(painter, TextRect(col, row, rect), text, CellIsMarkup(col, row, text), font(), m_textColor);
     painter.restore();
 
     const int image = CellImage(col, row);
     if (image >= 0 && image < m_images.size()) {
         const QPixmap& picture = m_images.at(image);
         const QSize size = picture.deviceIndependentSize().toSize();
-        const Qt::Alignment alignment = m_rows[row].images.value(col).alignment;
+        const Qt::Alignment alignment = CellImageAlignment(col, row);
         int x = rect.left() + kImageMargin;
         if (alignment & Qt::AlignRight)
             x = rect.right() - kImageMargin - size.width() + 1;
@@ -960,7 +1046,7 @@ void TAdvStringGrid::PaintHeaderCell(QPainter& painter, const QRect& rect, int c
     const QString text = DisplayText(col, 0);
     if (IsMarkup(text)) {
         painter.save();
-        PaintCellText(painter, textRect, text, m_headerFont, m_headerTextColor);
+        PaintCellText(painter, textRect, text, true, m_headerFont, m_headerTextColor);
         painter.restore();
         return;
     }

@@ -4,11 +4,11 @@
 #include <QColor>
 #include <QHash>
 #include <QList>
+#include <QPersistentModelIndex>
 #include <QPixmap>
 #include <QPointer>
 #include <QTableView>
 #include <functional>
-#include <map>
 #include <utility>
 #include <vector>
 
@@ -32,12 +32,16 @@ class QTextDocument;
 // The grid's item model (model() of the grid, objectName "GridModel"): DisplayRole is the
 // display text (markup included), PlainTextRole (and AccessibleTextRole, what a screen reader
 // reads of a cell) the same without markup; BackgroundRole gives the row's colour and
-// ImageIndexRole the index of the cell's picture in the image list (-1 for none).
+// ImageIndexRole the index of the cell's picture in the image list (-1 for none); MarkupRole
+// says whether the display text is markup or plain text.
+//
+// A grid may show a model of its own instead (SetDataModel): it answers the same roles for the
+// data rows, and the grid paints every cell from them when it is painted.
 class TAdvGridModel final : public QAbstractTableModel {
     Q_OBJECT
 
 public:
-    enum Role { PlainTextRole = Qt::UserRole + 1, ImageIndexRole };
+    enum Role { PlainTextRole = Qt::UserRole + 1, ImageIndexRole, MarkupRole };
 
     explicit TAdvGridModel(TAdvStringGrid* grid);
     Q_DISABLE_COPY_MOVE(TAdvGridModel)
@@ -81,9 +85,15 @@ public:
     Q_DISABLE_COPY_MOVE(TAdvStringGrid)
 
     TAdvGridModel* GridModel() const { return m_model; }
+    // Shows model's rows as the data rows (its columns must match ColCount()). Row counts, stored
+    // texts, pictures and colours set on the grid then apply to the header row only; the data rows
+    // are whatever the model answers, and follow its rows as they come, go and move. Null goes
+    // back to the grid's own model.
+    void SetDataModel(QAbstractItemModel* model);
+    QAbstractItemModel* DataModel() const { return m_external; }
 
     // Rows and columns (grid rows, header included).
-    int RowCount() const { return static_cast<int>(m_rows.size()); }
+    int RowCount() const { return m_external ? m_external->rowCount() + 1 : static_cast<int>(m_rows.size()); }
     void SetRowCount(int count);
     // Deletes grid rows first to first + count - 1; the header row cannot be deleted.
     void RemoveRows(int first, int count);
@@ -140,6 +150,8 @@ public:
     int GridWidth() const;
     // Width and height a cell's stored text needs, cell padding included.
     QSize CellTextExtent(int col, int row) const;
+    // The same for a text of the cell's kind (markup or not) that is not stored anywhere.
+    QSize TextExtent(int col, int row, const QString& text) const;
 
     // A control embedded in a cell follows the cell while the grid scrolls, resizes or deletes
     // rows. While embedded it is a child of the grid's viewport (and goes with the grid);
@@ -211,6 +223,7 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     void resizeEvent(QResizeEvent* event) override;
     void updateGeometries() override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
     friend class TAdvGridModel;
@@ -226,20 +239,22 @@ private:
         QColor color;
         QHash<int, CellImageInfo> images;
     };
-    // Embedded controls by (row, column): few of them among many rows, so placing, moving
-    // and re-keying them touches only these.
-    using CellKey = std::pair<int, int>;
-    using ControlMap = std::map<CellKey, QPointer<QWidget>>;
+    // Embedded controls, each at a cell that follows its row as rows come, go and move: few of
+    // them among many rows.
+    struct EmbeddedControl {
+        QPersistentModelIndex cell;
+        QPointer<QWidget> control;
+    };
 
     bool IsRow(int row) const { return row >= 0 && row < RowCount(); }
     bool IsCell(int col, int row) const { return IsRow(row) && col >= 0 && col < m_colCount; }
     QModelIndex ModelIndex(int col, int row) const;
+    bool CellIsMarkup(int col, int row, const QString& text) const;
+    Qt::Alignment CellImageAlignment(int col, int row) const;
     int GridRowAt(const QPoint& viewportPoint) const;
     bool AskSelect(int row) const;
     void HeaderClicked(int col);
     void PlaceControls();
-    // Hides and forgets the controls of the keys first to last (exclusive).
-    void DropControls(ControlMap::iterator first, ControlMap::iterator last);
     void UpdateHover(const QPoint& viewportPoint);
     void ClearHover();
 
@@ -249,13 +264,15 @@ private:
     QRect TextRect(int col, int row, const QRect& cellRect) const;
     void PaintCell(QPainter& painter, const QRect& rect, int col, int row, bool selected) const;
     void PaintHeaderCell(QPainter& painter, const QRect& rect, int col) const;
-    void PaintCellText(QPainter& painter, const QRect& rect, const QString& text, const QFont& font,
-                       const QColor& color) const;
+    void PaintCellText(QPainter& painter, const QRect& rect, const QString& text, bool markup,
+                       const QFont& font, const QColor& color) const;
 
     TAdvGridModel* m_model = nullptr;
+    QPointer<QAbstractItemModel> m_external;
+    QList<QMetaObject::Connection> m_externalConnections;
     TAdvGridHeader* m_header = nullptr;
-    std::vector<RowData> m_rows;
-    ControlMap m_controls;
+    std::vector<RowData> m_rows; // the header row, and the data rows of the grid's own model
+    std::vector<EmbeddedControl> m_controls;
     int m_colCount = 1;
     int m_updateDepth = 0;
     // What changed during an update: the header, and the range of rows (first > last: none).

@@ -23,3 +23,6 @@ extern ZRUN_MODULE_API TTooltipFormLeft* TooltipFormLeft;
 extern ZRUN_MODULE_API TTooltipFormRight* TooltipFormRight;
 extern ZRUN_MODULE_API TfrmTT1* frmTT1;
 }
+
+// Keeps the variables by the windows the factory makes (each the latest of its kind).
+void TrackWindowVariables();

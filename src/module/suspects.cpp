@@ -4,8 +4,10 @@
 #include "comm/store/blaitemex.h"
 #include "comm/store/detectionnames.h"
 #include "comm/threadgetsuspectsdata.h"
+#include "forms/formfactory.h"
 #include "forms/historysuspectsform/historysuspectsform.h"
 #include "forms/suspectsform/suspectsform.h"
+#include "module/formvars.h"
 #include "platform/messages.h"
 #include "platform/sync.h"
 #include "support/itemicon.h"
@@ -45,7 +47,9 @@ private:
 } // namespace
 
 CSuspects::CSuspects(std::uintptr_t launchContext)
-    : m_launchContext(launchContext), m_detectionNames(std::make_unique<TMapDetectionID>()) {}
+    : m_launchContext(launchContext), m_detectionNames(std::make_unique<TMapDetectionID>()) {
+    TrackWindowVariables();
+}
 
 CSuspects::~CSuspects() {
     // The worker may be inside a synchronised call on the suspects window: stop and join it
@@ -59,6 +63,7 @@ CSuspects::~CSuspects() {
         m_detectionInfoRequester->Detach();
     m_detectionInfoRequester.reset();
     delete m_historyForm.data();
+    m_historyView = nullptr;
     DestroySuspectsWindow();
     // Replies still on their way find no receiver and are freed.
     m_receiver.reset();
@@ -72,7 +77,11 @@ TSuspectsForm* CSuspects::SuspectsWindow() const {
 }
 
 THistorySuspectsForm* CSuspects::HistoryWindow() const {
-    return m_historyForm.data();
+    return m_historyForm ? static_cast<THistorySuspectsForm*>(m_historyForm.data()) : nullptr;
+}
+
+IHistoryView* CSuspects::HistoryView() const {
+    return m_historyForm ? m_historyView : nullptr;
 }
 
 ISuspectsView* CSuspects::SuspectsView() const {
@@ -81,6 +90,7 @@ ISuspectsView* CSuspects::SuspectsView() const {
 
 void CSuspects::SetHistoryWindow(THistorySuspectsForm* window) {
     m_historyForm = window;
+    m_historyView = window;
 }
 
 void CSuspects::PostToHistory(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam) {
@@ -106,7 +116,7 @@ bool CSuspects::RouteMessage(platform::WindowMessage& message) {
         if (message.WParam() == 0) {
             if (auto* view = SuspectsView())
                 view->RemoveWaitingLayer();
-        } else if (auto* history = HistoryWindow()) {
+        } else if (auto* history = HistoryView()) {
             history->RemoveWaitingLayer();
         }
     } else if (msg == m.WM_UNBLOCKITEM || msg == m.WM_REBLOCKITEM || msg == m.WM_REMOVEITEM) {
@@ -131,8 +141,8 @@ bool CSuspects::RouteMessage(platform::WindowMessage& message) {
 }
 
 bool CSuspects::HistoryWindowVisible() const {
-    auto* history = HistoryWindow();
-    return history && history->isVisible();
+    auto* history = HistoryView();
+    return history && history->Showing();
 }
 
 const ZrunHostState& CSuspects::HostState() const {
@@ -200,7 +210,7 @@ TSuspectsForm* CSuspects::CreateSuspectsForm(QWidget* parent, const ZrunTranslat
         m_resourceLibrary = resourceLibrary;
         m_translator = translator;
         DestroySuspectsWindow();
-        auto* window = new TSuspectsForm(parent, this);
+        auto* window = formfactory::Make<TSuspectsForm>(formfactory::Kind::Suspects, parent, this);
         m_suspectsForm = window;
         if (parent && window->parentWidget() != parent)
             window->setParent(parent);
@@ -213,8 +223,7 @@ TSuspectsForm* CSuspects::CreateSuspectsForm(QWidget* parent, const ZrunTranslat
 
 void CSuspects::DestroySuspectsWindow() {
     // The history window belongs to the suspects window that opened it.
-    if (auto* history = m_historyForm.data()) {
-        m_historyForm = nullptr;
+    if (QWidget* history = m_historyForm.data()) {
         SetHistoryWindow(nullptr);
         delete history;
     }

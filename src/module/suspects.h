@@ -3,9 +3,9 @@
 #include "comm/messagetable.h"
 #include "comm/nano/messages.h"
 #include "comm/threadgetsuspectsdata.h"
+#include "forms/suspectscontroller.h"
 #include "platform/messages.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -39,27 +39,9 @@ constexpr std::uint32_t kActionsEnabled = 0x4009908;
 constexpr std::uint32_t kCreateWindow = 0x4009907;
 } // namespace config
 
-// What the controller's fetch and actions need of the suspects window: the worker's calls and
-// the two things a reply changes in it.
-struct ISuspectsView : ThreadGetSuspectsData::Target {
-    virtual void RemoveItemFromView(std::uint32_t key) = 0;
-    virtual void RemoveWaitingLayer() = 0;
-    // A fetch went out: until its first page or its failure, the view has nothing to say
-    // about the list.
-    virtual void ListFetchStarted() = 0;
-
-protected:
-    ~ISuspectsView() = default;
-};
-
-// Why a fetch starts: a refresh the user asked for may be dropped while the first page of the
-// running one is still awaited; a restart after an action must not be, or the view would keep
-// the list from before the action.
-enum class FetchStart { IfIdle, Always };
-
 // The module's one controller: owns the windows, the worker, the reply handlers, the item
 // store and the detection name cache. Every operation runs on the user-interface thread.
-class CSuspects final {
+class CSuspects final : public ISuspectsController {
 public:
     explicit CSuspects(std::uintptr_t launchContext);
     ~CSuspects();
@@ -70,28 +52,29 @@ public:
                                       ISendToIPCEx* sender, IZrunConfiguration* configuration,
                                       const ZrunHostState* hostState, void* resourceLibrary);
 
-    const ZrunTranslationSource* Translator() const { return m_translator; }
-    void* ResourceLibrary() const { return m_resourceLibrary; }
-    std::uintptr_t LaunchContext() const { return m_launchContext; }
+    const ZrunTranslationSource* Translator() const override { return m_translator; }
+    void* ResourceLibrary() const override { return m_resourceLibrary; }
+    std::uintptr_t LaunchContext() const override { return m_launchContext; }
     // The host's state, or sensible values when the host gave none.
-    const ZrunHostState& HostState() const;
+    const ZrunHostState& HostState() const override;
     // Configuration texts: the product's name, the name of who advises against unblocking,
     // and a text and number the module only keeps.
-    const QString& ProductName() const { return m_productName; }
-    const QString& LabName() const { return m_labName; }
+    const QString& ProductName() const override { return m_productName; }
+    const QString& LabName() const override { return m_labName; }
     const QString& ReservedText() const { return m_reservedText; }
     std::int32_t ReservedNumber() const { return m_reservedNumber; }
-    bool ActionsEnabled() const { return m_actionsEnabled; }
-    const stMessageNumbers& Messages() const { return m_messages; }
+    bool ActionsEnabled() const override { return m_actionsEnabled; }
+    const stMessageNumbers& Messages() const override { return m_messages; }
     bool SetupDone() const { return m_setupDone; }
 
     TSuspectsForm* SuspectsWindow() const;
     ISuspectsView* SuspectsView() const;
-    THistorySuspectsForm* HistoryWindow() const;
-    void SetHistoryWindow(THistorySuspectsForm* window);
+    IHistoryView* HistoryView() const;
+    THistorySuspectsForm* HistoryWindow() const override;
+    void SetHistoryWindow(THistorySuspectsForm* window) override;
     bool HistoryWindowVisible() const;
-    CBlaItemEx* ItemStore() const { return m_itemStore.get(); }
-    TMapDetectionID& DetectionNames() { return *m_detectionNames; }
+    CBlaItemEx* ItemStore() const override { return m_itemStore.get(); }
+    TMapDetectionID& DetectionNames() override { return *m_detectionNames; }
     ThreadGetSuspectsData* Worker() const { return m_worker.get(); }
     CGetDetectionInfoMsg* DetectionInfoRequester() const { return m_detectionInfoRequester.get(); }
     ISendToIPCEx* Sender() const { return m_sender; }
@@ -101,10 +84,11 @@ public:
     platform::WindowHandle ReceiverHandle() const { return m_receiverHandle; }
     // The controller's part of a window procedure: handles the replies and the paging
     // messages, whichever window received them. False for any other message.
-    bool RouteMessage(platform::WindowMessage& message);
+    bool RouteMessage(platform::WindowMessage& message) override;
 
     // List paging.
-    void StartFetch(FetchStart when = FetchStart::IfIdle);
+    void StartFetch(FetchStart when) override;
+    void StartFetch() { StartFetch(FetchStart::IfIdle); }
     // The trigger of one page of the fetch of that generation; a trigger of an older fetch,
     // or one while a page is on its way, asks for nothing.
     void RequestNextPage(std::uint64_t generation);
@@ -112,18 +96,18 @@ public:
     void CancelFetch(bool clearJobs = true);
     // The first page of the running fetch is taken as lost: the fetch fails, and a reply that
     // still comes is dropped like one of an older fetch.
-    void GiveUpFirstPage();
+    void GiveUpFirstPage() override;
     void CancelReply(const ReplyEnvelope* envelope);
     void RequestKind(std::int32_t kind);
     // The history window wants the kinds it shows besides the blocked ones.
-    void ExtendFetchForHistory();
+    void ExtendFetchForHistory() override;
 
     // Item actions and their replies. An action names the item the user confirmed: the
     // request carries its identifier, and its reply changes that item's entry only.
-    void Unblock(const stItemRef& item, std::uint32_t layerSelector);
-    void Reblock(const stItemRef& item);
-    void Remove(const stItemRef& item);
-    bool RemoveAll();
+    void Unblock(const stItemRef& item, std::uint32_t layerSelector) override;
+    void Reblock(const stItemRef& item) override;
+    void Remove(const stItemRef& item) override;
+    bool RemoveAll() override;
     void UnblockReply(const ReplyEnvelope* envelope, const stItemRef& item);
     void ReblockReply(const ReplyEnvelope* envelope, const stItemRef& item);
     void RemoveReply(const ReplyEnvelope* envelope, const stItemRef& item);
@@ -133,7 +117,7 @@ public:
     void ReportStatus();
 
     // Detection names.
-    bool RequestDetectionNames();
+    bool RequestDetectionNames() override;
     void DetectionInfoReply(CGetDetectionInfoMsg* requester, const ReplyEnvelope* envelope);
 
     // Encodes the payload into an envelope for moduleId and hands it to the sender. The
@@ -151,16 +135,15 @@ public:
     std::int32_t NextPosition() const { return m_nextPosition; }
     std::uint64_t FetchGeneration() const { return m_fetchGeneration; }
     bool PageInFlight() const { return m_pageInFlight; }
-    bool AwaitingFirstPage() const { return m_awaitingFirstPage; }
+    bool AwaitingFirstPage() const override { return m_awaitingFirstPage; }
     // The last fetch failed before any page of it came: the view holds no answer of the service.
-    bool ListFetchFailed() const { return m_listFetchFailed; }
+    bool ListFetchFailed() const override { return m_listFetchFailed; }
+    bool ListFetchRunning() const override;
 
     static constexpr std::uint32_t kNotSent = 0xFFFFFFFFu;
     static constexpr std::uint32_t kRefused = 0xDF000006u;
     // The list handle of a fetch that failed.
     static constexpr std::int32_t kFailedListHandle = -1000;
-    // A first page this late is taken as lost, and a restart goes ahead.
-    static constexpr qint64 kFirstPageGiveUpMs = 15000;
 
 private:
     void IdleHook();
@@ -171,6 +154,9 @@ private:
     void RequestFollowUpKinds();
     void ResetDetectionWaits();
     bool SetBusyState(const stItemRef& item, std::int32_t state);
+    // A reply said the action was carried out: the item's entry takes the flags the service gave
+    // it, and the views show it, whether or not the fetch that follows succeeds.
+    void ApplyUndone(const stItemRef& item, bool undone);
     // Sends an item action; 0 when it is on its way, else the status code of the failure.
     std::uint32_t SendItemAction(std::uint32_t code, const std::array<std::uint8_t, 16>& identifier,
                                  ISendToIPCEx::IServerCallback* handler, std::uint32_t notSentCode);
@@ -201,14 +187,15 @@ private:
     std::int32_t m_reservedNumber = 0;
     QString m_reservedText;
     bool m_actionsEnabled = true;
-    QPointer<THistorySuspectsForm> m_historyForm;
+    QPointer<QWidget> m_historyForm;
+    IHistoryView* m_historyView = nullptr;
     stMessageNumbers m_messages;
 
     // Each start of a fetch is a new generation; list replies of an older one are stale.
     std::uint64_t m_fetchGeneration = 0;
     bool m_awaitingFirstPage = false;
     bool m_listFetchFailed = false;
-    QElapsedTimer m_firstPageClock;
+    std::int64_t m_firstPageSentMs = -1; // when the running fetch went out, on the windows' clock
     std::int32_t m_requestedPosition = 0;
     // One page request at a time. This stands where a lock was held from a page request to its
     // reply: a reply that never came left it held, and destroyed locked.

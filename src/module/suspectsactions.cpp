@@ -50,6 +50,22 @@ bool CSuspects::SetBusyState(const stItemRef& item, std::int32_t state) {
     return m_itemStore && m_itemStore->SetBusyState(item, state);
 }
 
+void CSuspects::ApplyUndone(const stItemRef& item, bool undone) {
+    if (!m_itemStore)
+        return;
+    SetBusyState(item, busy::kIdle);
+    const int index = m_itemStore->IndexOfRef(item);
+    stBlaElements entry;
+    if (index < 0 || !m_itemStore->CopyEntry(static_cast<std::size_t>(index), entry))
+        return;
+    const std::uint32_t flags =
+        undone ? (entry.element.flags | blflags::kUndone) : (entry.element.flags & ~blflags::kUndone);
+    if (flags != entry.element.flags)
+        m_itemStore->SetFlags(item, flags);
+    if (auto* history = HistoryView())
+        history->EntryChanged(entry.key);
+}
+
 std::uint32_t CSuspects::SendItemAction(std::uint32_t code, const ST_BLELEMENT::Identifier& identifier,
                                         ISendToIPCEx::IServerCallback* handler, std::uint32_t notSentCode) {
     if (!m_sender)
@@ -113,6 +129,8 @@ void CSuspects::UnblockReply(const ReplyEnvelope* envelope, const stItemRef& ite
         m_statusCode = kUnblockFailed;
     if (m_statusCode != 0)
         SetBusyState(item, busy::kIdle);
+    else
+        ApplyUndone(item, true);
     StartFetch(FetchStart::Always);
     if (m_statusCode != 0)
         ReportStatus();
@@ -126,6 +144,8 @@ void CSuspects::ReblockReply(const ReplyEnvelope* envelope, const stItemRef& ite
         m_statusCode = kReblockFailed;
     if (m_statusCode != 0)
         SetBusyState(item, busy::kIdle);
+    else
+        ApplyUndone(item, false);
     StartFetch(FetchStart::Always);
     if (m_statusCode != 0)
         ReportStatus();
@@ -136,8 +156,12 @@ void CSuspects::RemoveReply(const ReplyEnvelope* envelope, const stItemRef& item
     if (Answered(envelope) && envelope->resultCode == 0) {
         // The entry of that item, whatever key a refresh gave it since; none when it is gone.
         const std::uint32_t key = m_itemStore ? m_itemStore->KeyOfRef(item) : 0;
-        if (key == 0)
+        if (key == 0) {
+            // Not in the store now (a refresh has not brought it back yet, and will not): it
+            // waits for nothing any more.
+            SetBusyState(item, busy::kIdle);
             return;
+        }
         m_itemStore->Remove(key);
         if (auto* view = SuspectsView())
             view->RemoveItemFromView(key);
@@ -160,8 +184,12 @@ void CSuspects::RemoveAllReply(const ReplyEnvelope* envelope) {
     // Nothing the service removed may stay behind for a window to show or act on.
     m_itemStore->Clear();
     ResetDetectionWaits();
-    if (HistoryWindowVisible())
+    if (HistoryWindowVisible()) {
         StartFetch(FetchStart::Always);
+        return;
+    }
+    // The store holds none of the kinds now: the history fetches them all when it opens again.
+    m_kindsRequested = listkind::kNone;
 }
 
 void CSuspects::ReportStatus() {
@@ -197,7 +225,11 @@ void CSuspects::DetectionInfoReply(CGetDetectionInfoMsg* requester, const ReplyE
         return;
     const RspModAvIemGetInfo* reply =
         Answered(envelope) && envelope->resultCode == 0 ? envelope->PayloadAs<RspModAvIemGetInfo>() : nullptr;
-    m_detectionNames->ApplyReply(requester->InFlight(), reply, [this](std::int32_t key) {
+    TMapDetectionID::Names names;
+    if (reply)
+        for (const NSIExMAgent::_TSTResult& result : reply->results)
+            names.emplace_back(result.detectionId, result.name);
+    m_detectionNames->ApplyReply(requester->InFlight(), reply ? &names : nullptr, [this](std::int32_t key) {
         PostToHistory(m_messages.WM_UPDATEMALWAREINFO, static_cast<std::uintptr_t>(key), 1);
     });
     requester->SetInFlight({});

@@ -7,6 +7,7 @@
 #include "comm/store/detectionnames.h"
 #include "comm/threadgetsuspectsdata.h"
 #include "module/suspects.h"
+#include "platform/clock.h"
 
 #include <QCoreApplication>
 
@@ -40,8 +41,8 @@ void CSuspects::StartFetch(FetchStart when) {
         return;
     // The first page of the running fetch has not come yet: a refresh now would only ask
     // the service for the same thing again.
-    if (when == FetchStart::IfIdle && g_fetchStarted && m_awaitingFirstPage && m_firstPageClock.isValid() &&
-        !m_firstPageClock.hasExpired(kFirstPageGiveUpMs))
+    if (when == FetchStart::IfIdle && g_fetchStarted && m_awaitingFirstPage && m_firstPageSentMs >= 0 &&
+        platform::NowMs() - m_firstPageSentMs < kFirstPageGiveUpMs)
         return;
     g_fetchStarted = true;
     m_cancelledListHandle = m_listHandle;
@@ -55,7 +56,7 @@ void CSuspects::StartFetch(FetchStart when) {
     m_pageInFlight = false; // a page of an older fetch may still come; it is dropped
     m_awaitingFirstPage = true;
     m_listFetchFailed = false;
-    m_firstPageClock.start();
+    m_firstPageSentMs = platform::NowMs();
     PostToReceiver(m_messages.WM_GETSUSPECTSDATA, static_cast<std::uintptr_t>(m_fetchGeneration), 0);
     if (auto* view = SuspectsView())
         view->ListFetchStarted();
@@ -170,10 +171,20 @@ void CSuspects::RequestKind(std::int32_t kind) {
     RequestNextPage(m_fetchGeneration);
 }
 
+bool CSuspects::ListFetchRunning() const {
+    // Between two pages, or before the further kinds of the history, the fetch goes on.
+    return m_setupDone && m_fetchGeneration > 0 && m_nextPosition != -1 && m_listHandle != kFailedListHandle;
+}
+
 void CSuspects::ExtendFetchForHistory() {
     const std::int32_t k = m_kindsRequested;
     if (k == listkind::kAll)
         return;
+    // Nothing of the service's list is in the store (a remove-all emptied it): all of it.
+    if (k == listkind::kNone) {
+        StartFetch(FetchStart::Always);
+        return;
+    }
     if ((k & 1) && (k & 4)) {
         if (!(k & 8))
             RequestKind(listkind::kDeleted);

@@ -7,6 +7,7 @@
 #include "controls/advstringgrid.h"
 #include "forms/historysuspectsform/historysuspectsform.h"
 #include "module/suspects.h"
+#include "platform/clock.h"
 #include "platform/messages.h"
 #include "support/controllerfixture.h"
 
@@ -39,6 +40,7 @@ inline std::vector<ST_BLELEMENT> Elements(int count) {
     return out;
 }
 
+// Its timers run on a hand clock: a test moves time on instead of waiting for it.
 struct Window {
     explicit Window(bool actionsEnabled = true) {
         if (!actionsEnabled) {
@@ -54,7 +56,7 @@ struct Window {
     }
     TAdvStringGrid* grid() const { return child<TAdvStringGrid>("AdvStringGridSuspects"); }
     QLineEdit* search() const { return child<QLineEdit>("EditSearch"); }
-    QTimer* timer(const char* name) const { return child<QTimer>(name); }
+    platform::TTimer* timer(const char* name) const { return child<platform::TTimer>(name); }
     CBlaItemEx* store() { return f.controller().ItemStore(); }
     TMapDetectionID& names() { return f.controller().DetectionNames(); }
     const stMessageNumbers& messages() { return f.controller().Messages(); }
@@ -74,10 +76,25 @@ struct Window {
         Post(messages().WM_ENDFILLDATA);
         f.Pump(2);
     }
-    // Loads and waits until every batch ran.
+    // Loads and runs every batch.
     void LoadAll(const std::vector<ST_BLELEMENT>& elements) {
         Load(elements);
-        QTRY_VERIFY_WITH_TIMEOUT(!timer("TimerFillData")->isActive(), 20000);
+        RunFill();
+    }
+    // One batch of the fill, as its timer runs it.
+    void Tick() {
+        w->TimerFillDataTimer();
+        f.Pump(2);
+    }
+    // The batches, until the fill has taken every entry of the store.
+    void RunFill() {
+        for (int i = 0; i < 100000 && timer("TimerFillData")->isActive(); ++i)
+            Tick();
+        f.Pump(2);
+    }
+    // Time moves on: the timers due meanwhile fire, and what they posted is handled.
+    void Advance(std::int64_t ms) {
+        clock.Advance(ms);
         f.Pump(2);
     }
     // Column c of grid row r as shown, without markup.
@@ -120,6 +137,7 @@ struct Window {
         QTest::mouseClick(grid()->viewport(), Qt::LeftButton, {}, cell.center());
     }
 
+    platform::TManualClock clock;
     ControllerFixture f;
     THistorySuspectsForm* w = nullptr;
 };

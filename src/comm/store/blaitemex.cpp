@@ -18,6 +18,8 @@ void CBlaItemEx::AppendPage(const std::vector<ST_BLELEMENT>& page) {
         auto entry = std::make_unique<stBlaElements>();
         entry->key = m_lastKey + 1;
         entry->element = element;
+        if (const auto busy = m_busy.find(element.identifier); busy != m_busy.end())
+            entry->busyState = busy->second;
         m_entries.push_back(std::move(entry));
         m_lastKey = m_entries.back()->key;
     }
@@ -89,13 +91,37 @@ std::uint32_t CBlaItemEx::KeyOfRef(const stItemRef& ref) const {
     return index < 0 ? 0 : m_entries[static_cast<std::size_t>(index)]->key;
 }
 
+void CBlaItemEx::SetBusyLocked(const ST_BLELEMENT::Identifier& identifier, std::int32_t state) {
+    if (state == busy::kIdle)
+        m_busy.erase(identifier);
+    else
+        m_busy[identifier] = state;
+}
+
 bool CBlaItemEx::SetBusyState(const stItemRef& ref, std::int32_t state) {
     std::lock_guard guard(m_lock);
+    SetBusyLocked(ref.identifier, state);
     const int index = IndexOfRefLocked(ref);
     if (index < 0)
         return false;
     m_entries[static_cast<std::size_t>(index)]->busyState = state;
     return true;
+}
+
+bool CBlaItemEx::SetFlags(const stItemRef& ref, std::uint32_t flags) {
+    std::lock_guard guard(m_lock);
+    const int index = IndexOfRefLocked(ref);
+    if (index < 0)
+        return false;
+    m_entries[static_cast<std::size_t>(index)]->element.flags = flags;
+    return true;
+}
+
+std::size_t CBlaItemEx::FirstIndexAfterKey(std::uint32_t key) const {
+    std::lock_guard guard(m_lock);
+    const auto it = std::upper_bound(m_entries.begin(), m_entries.end(), key,
+                                     [](std::uint32_t k, const auto& entry) { return k < entry->key; });
+    return static_cast<std::size_t>(it - m_entries.begin());
 }
 
 bool CBlaItemEx::CopyEntry(std::size_t index, stBlaElements& copy) const {
@@ -124,6 +150,7 @@ bool CBlaItemEx::SetBusyStateAt(std::size_t index, std::int32_t state) {
     if (index >= m_entries.size())
         return false;
     m_entries[index]->busyState = state;
+    SetBusyLocked(m_entries[index]->element.identifier, state);
     return true;
 }
 
@@ -133,6 +160,7 @@ bool CBlaItemEx::StartAction(const stItemRef& ref, std::int32_t state) {
     if (index < 0 || m_entries[static_cast<std::size_t>(index)]->busyState != busy::kIdle)
         return false;
     m_entries[static_cast<std::size_t>(index)]->busyState = state;
+    SetBusyLocked(ref.identifier, state);
     return true;
 }
 
@@ -151,6 +179,8 @@ bool CBlaItemEx::Remove(std::uint32_t key) {
     const int index = IndexOfKeyLocked(key);
     if (index < 0)
         return false;
+    // The item is gone for good: nothing of it waits any more.
+    m_busy.erase(m_entries[static_cast<std::size_t>(index)]->element.identifier);
     m_entries.erase(m_entries.begin() + index);
     return true;
 }

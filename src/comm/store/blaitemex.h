@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -44,6 +45,10 @@ struct stItemRef {
 // index. Every operation takes the store lock for its whole run. Entries are held by pointer,
 // so an entry returned by EntryAt stays at its address until it is removed or the store is
 // cleared, which only the user-interface thread does.
+//
+// Busy states belong to the item, not to the entry: an action waits for its reply across a
+// refresh that empties and refills the store, so the state of an item is kept by identifier
+// and given back to its entry when the item comes again.
 class CBlaItemEx final {
 public:
     using IconLoader = std::function<std::shared_ptr<ItemIcon>(const std::u16string& location)>;
@@ -65,6 +70,8 @@ public:
     int IndexOfRef(const stItemRef& ref) const;
     // The entry's key now, or 0 when the item is not here.
     std::uint32_t KeyOfRef(const stItemRef& ref) const;
+    // Sets the item's busy state, whether or not the store holds its entry now; true when it
+    // does.
     bool SetBusyState(const stItemRef& ref, std::int32_t state);
     // Marks the item busy with state when it is idle, in one hold of the lock: false when the
     // item is gone or another action on it runs.
@@ -81,9 +88,14 @@ public:
     // a deleted element of a category without file. The loader runs under the store lock and
     // must not call back into the store.
     std::shared_ptr<ItemIcon> IconFor(std::size_t index);
+    // The index of the first entry whose key is above key (Count() when none).
+    std::size_t FirstIndexAfterKey(std::uint32_t key) const;
+    // The flags of the item's entry, as a reply of the service changed them; false when the
+    // item is not here.
+    bool SetFlags(const stItemRef& ref, std::uint32_t flags);
     // Removes the entry with that key; later entries move down one index. Last key stays.
     bool Remove(std::uint32_t key);
-    // Destroys every entry and restarts keys.
+    // Destroys every entry and restarts keys. Busy states of items stay.
     void Clear();
 
     bool ResetPending() const;
@@ -99,9 +111,11 @@ private:
     void ClearLocked();
     int IndexOfKeyLocked(std::uint32_t key) const;
     int IndexOfRefLocked(const stItemRef& ref) const;
+    void SetBusyLocked(const ST_BLELEMENT::Identifier& identifier, std::int32_t state);
 
     mutable std::mutex m_lock;
     std::vector<std::unique_ptr<stBlaElements>> m_entries;
+    std::map<ST_BLELEMENT::Identifier, std::int32_t> m_busy; // items that are not idle
     std::uint32_t m_lastKey = 0;
     std::uint64_t m_generation = 0;
     bool m_resetPending = true;

@@ -1,7 +1,5 @@
 #include "comm/store/detectionnames.h"
 
-#include "comm/nano/messages.h"
-
 #include <algorithm>
 
 std::u16string TMapDetectionID::NameOf(std::uint32_t id, std::int32_t maxAttempts) const {
@@ -49,15 +47,14 @@ bool TMapDetectionID::RequestDetectionNames(IDetectionRequester& requester, std:
     return false;
 }
 
-void TMapDetectionID::ApplyReply(const std::vector<std::uint32_t>& inFlight,
-                                 const RspModAvIemGetInfo* replyOrNull,
+void TMapDetectionID::ApplyReply(const std::vector<std::uint32_t>& inFlight, const Names* namesOrNull,
                                  const std::function<void(std::int32_t key)>& notifyRow) {
-    if (replyOrNull) {
-        for (const NSIExMAgent::_TSTResult& result : replyOrNull->results) {
-            const auto it = find(result.detectionId);
+    if (namesOrNull) {
+        for (const auto& [detectionId, name] : *namesOrNull) {
+            const auto it = find(detectionId);
             // An empty name would turn a received one back into a pending one.
-            if (it != end() && !result.name.empty())
-                it->second.name = result.name;
+            if (it != end() && !name.empty())
+                it->second.name = name;
         }
     }
     for (std::uint32_t id : inFlight) {

@@ -5,9 +5,8 @@
 #include <list>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
-
-class RspModAvIemGetInfo;
 
 using listInt = std::list<std::int32_t>;
 
@@ -47,9 +46,11 @@ public:
     // order; a batch size below 1 counts as 1). Whether a request is in flight after the call.
     bool RequestDetectionNames(IDetectionRequester& requester, std::int32_t batchSize,
                                std::int32_t maxAttempts);
+    // The names a reply brought: detection identifier and name.
+    using Names = std::vector<std::pair<std::uint32_t, std::u16string>>;
     // Takes the names of a reply (null when the request failed) for identifiers of the cache,
     // ends the request of the in-flight identifiers and hands every row that waited on them to
     // notifyRow, once.
-    void ApplyReply(const std::vector<std::uint32_t>& inFlight, const RspModAvIemGetInfo* replyOrNull,
+    void ApplyReply(const std::vector<std::uint32_t>& inFlight, const Names* namesOrNull,
                     const std::function<void(std::int32_t key)>& notifyRow);
 };

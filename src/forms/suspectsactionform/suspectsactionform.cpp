@@ -5,7 +5,6 @@
 #include "controls/zrunbutton.h"
 #include "forms/dialogaccess.h"
 #include "forms/modalscript.h"
-#include "module/formvars.h"
 #include "support/htmltext.h"
 #include "support/utilsresource.h"
 
@@ -44,13 +43,9 @@ TSuspectsActionForm::TSuspectsActionForm(QWidget* owner, void* resourceLibrary)
     LoadPictures();
     ApplyClearTypeFonts(this);
     LayoutContent();
-    SuspectsActionForm = this;
 }
 
-TSuspectsActionForm::~TSuspectsActionForm() {
-    if (SuspectsActionForm == this)
-        SuspectsActionForm = nullptr;
-}
+TSuspectsActionForm::~TSuspectsActionForm() = default;
 
 void TSuspectsActionForm::BuildForm() {
     lblCaption->resize(389, 14);

@@ -9,6 +9,7 @@
 #include "controls/zrunbutton.h"
 #include "controls/zruntransform.h"
 #include "controls/zruntranspanel.h"
+#include "forms/formfactory.h"
 #include "forms/formkit.h"
 #include "forms/historysuspectsform/historysuspectsform.h"
 #include "forms/suspectsactionform/suspectsactionform.h"
@@ -18,8 +19,6 @@
 #include "forms/tt1/tt1.h"
 #include "forms/visibletext.h"
 #include "i18n/utranslate.h"
-#include "module/formvars.h"
-#include "module/suspects.h"
 #include "platform/messages.h"
 #include "platform/system.h"
 #include "support/htmltext.h"
@@ -89,7 +88,7 @@ void StyleActionButton(TZRUNButton* button) {
 
 } // namespace
 
-TSuspectsForm::TSuspectsForm(QWidget* owner, CSuspects* controller)
+TSuspectsForm::TSuspectsForm(QWidget* owner, ISuspectsController* controller)
     : QWidget(owner), m_controller(controller) {
     // 1. The window from its layout.
     m_translator = controller->Translator();
@@ -126,8 +125,7 @@ TSuspectsForm::TSuspectsForm(QWidget* owner, CSuspects* controller)
                       QStringLiteral("No se ha podido obtener la lista de elementos bloqueados.")) +
         QLatin1Char('\n') +
         TranslateText(m_translator, QStringLiteral("Pulsa F5 para volver a intentarlo.")));
-    // 8. The module's window variable and the thread's keyboard and wheel hooks.
-    SuspectsForm = this;
+    // 8. The thread's keyboard and wheel hooks (the module's window variable is the factory's).
     InstallHooks();
     // 9. - 10. Pictures.
     LoadPictures();
@@ -139,9 +137,11 @@ TSuspectsForm::TSuspectsForm(QWidget* owner, CSuspects* controller)
     QWidget* mainWindow = platform::ApplicationMainWindow();
     platform::SetApplicationMainWindow(nullptr);
     tooltips::RegisterHintOwner(this, this);
-    m_sharedTooltip = new TfrmTT1(this);
-    m_tooltipRight = new TTooltipFormRight(this, controller->ResourceLibrary(), 22, 0);
-    m_tooltipLeft = new TTooltipFormLeft(this, controller->ResourceLibrary(), -22, 0);
+    m_sharedTooltip = formfactory::Make<TfrmTT1>(formfactory::Kind::Tooltip, this);
+    m_tooltipRight = formfactory::Make<TTooltipFormRight>(formfactory::Kind::TooltipRight, this,
+                                                          controller->ResourceLibrary(), 22, 0);
+    m_tooltipLeft = formfactory::Make<TTooltipFormLeft>(formfactory::Kind::TooltipLeft, this,
+                                                        controller->ResourceLibrary(), -22, 0);
     platform::SetApplicationMainWindow(mainWindow);
     // 14. The waiting animation, at double speed.
     ImageUndo->SetTransparent(true);
@@ -174,8 +174,6 @@ TSuspectsForm::~TSuspectsForm() {
     delete m_sharedTooltip.data();
     RemoveHooks();
     m_positions.clear();
-    if (SuspectsForm == this)
-        SuspectsForm = nullptr;
 }
 
 void TSuspectsForm::BuildLayout() {
@@ -298,7 +296,7 @@ void TSuspectsForm::BuildLayout() {
     TimerListTimeout = new QTimer(this);
     TimerListTimeout->setObjectName(QStringLiteral("TimerListTimeout"));
     TimerListTimeout->setSingleShot(true);
-    TimerListTimeout->setInterval(static_cast<int>(CSuspects::kFirstPageGiveUpMs));
+    TimerListTimeout->setInterval(static_cast<int>(ISuspectsController::kFirstPageGiveUpMs));
     connect(TimerListTimeout, &QTimer::timeout, this, &TSuspectsForm::TimerListTimeoutTimer);
     TimerActionHold = new QTimer(this);
     TimerActionHold->setObjectName(QStringLiteral("TimerActionHold"));
@@ -376,7 +374,7 @@ bool TSuspectsForm::WndProc(platform::WindowMessage& message) {
     if (m_controller->RouteMessage(message))
         return true;
     if (msg == m_updateMessage) {
-        m_controller->StartFetch();
+        m_controller->StartFetch(FetchStart::IfIdle);
         return true;
     }
     return false;
@@ -613,7 +611,7 @@ void TSuspectsForm::lblShowHistorySuspectsAnchorClick(const QString& /*anchor*/)
     if (!history) {
         QWidget* mainWindow = platform::ApplicationMainWindow();
         platform::SetApplicationMainWindow(nullptr);
-        history = new THistorySuspectsForm(this, m_controller);
+        history = formfactory::Make<THistorySuspectsForm>(formfactory::Kind::History, this, m_controller);
         m_controller->SetHistoryWindow(history);
         history->PlaceOver(this);
         const platform::WindowHandle handle = platform::HandleOf(history);
@@ -669,7 +667,8 @@ void TSuspectsForm::btnUnBlockClick() {
     QPointer<TSuspectsForm> self(this);
     QWidget* mainWindow = platform::ApplicationMainWindow();
     platform::SetApplicationMainWindow(this);
-    QPointer<TSuspectsActionForm> dialog = new TSuspectsActionForm(this, m_controller->ResourceLibrary());
+    QPointer<TSuspectsActionForm> dialog = formfactory::Make<TSuspectsActionForm>(
+        formfactory::Kind::Action, this, m_controller->ResourceLibrary());
     dialog->SetTexts(title, first, second, third, accept, cancel);
     dialog->CancelFirst();
     const int result = dialog->ShowModal();

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "forms/suspectscontroller.h"
 #include "forms/tt1/tooltipmanager.h"
-#include "module/suspects.h"
 #include "platform/hooks.h"
 
 #include <QImage>
@@ -11,7 +11,6 @@
 #include <mutex>
 #include <vector>
 
-class CSuspects;
 class QLabel;
 class QTimer;
 class TImage;
@@ -40,11 +39,11 @@ class TSuspectsForm : public QWidget, public ISuspectsView, public IToolTipEvent
     Q_OBJECT
 
 public:
-    TSuspectsForm(QWidget* owner, CSuspects* controller);
+    TSuspectsForm(QWidget* owner, ISuspectsController* controller);
     ~TSuspectsForm() override;
     Q_DISABLE_COPY_MOVE(TSuspectsForm)
 
-    CSuspects* Controller() const { return m_controller; }
+    ISuspectsController* Controller() const { return m_controller; }
     std::uint32_t UpdateMessage() const { return m_updateMessage; }
     std::int32_t SelectedKey() const { return m_selectedKey; }
 
@@ -116,7 +115,7 @@ private:
     bool KeyboardHook(QKeyEvent* key);
     bool WheelHook(QObject* target, QWheelEvent* wheel);
 
-    CSuspects* const m_controller;
+    ISuspectsController* const m_controller;
     const ZrunTranslationSource* m_translator = nullptr;
     std::uint32_t m_updateMessage = 0;
     std::int32_t m_selectedKey = -1;

@@ -2,10 +2,10 @@
 #include "controls/htmlabel.h"
 #include "controls/smoothimagelist.h"
 #include "controls/zrunbutton.h"
+#include "forms/suspectscontroller.h"
 #include "forms/suspectsform/itemdescription.h"
 #include "forms/suspectsform/suspectsform.h"
 #include "i18n/utranslate.h"
-#include "module/suspects.h"
 #include "support/htmltext.h"
 #include "support/systempath.h"
 

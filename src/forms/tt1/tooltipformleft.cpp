@@ -1,7 +1,5 @@
 #include "forms/tt1/tooltipformleft.h"
 
-#include "module/formvars.h"
-
 namespace {
 constexpr int kDirection = 2;
 // Top-left, top, top-right, right, bottom-right, bottom, bottom-left (with the pointer), left.
@@ -11,11 +9,6 @@ constexpr std::array<std::uint32_t, 8> kBorderPictures = {21037, 21044, 21038, 2
 
 TTooltipFormLeft::TTooltipFormLeft(QWidget* owner, void* resourceLibrary, int offsetX, int offsetY)
     : TfrmTT1(owner, resourceLibrary, QStringLiteral("TooltipFormLeft"), kDirection, offsetX, offsetY,
-              kBorderPictures) {
-    TooltipFormLeft = this;
-}
+              kBorderPictures) {}
 
-TTooltipFormLeft::~TTooltipFormLeft() {
-    if (TooltipFormLeft == this)
-        TooltipFormLeft = nullptr;
-}
+TTooltipFormLeft::~TTooltipFormLeft() = default;

@@ -1,7 +1,5 @@
 #include "forms/tt1/tooltipformright.h"
 
-#include "module/formvars.h"
-
 namespace {
 constexpr int kDirection = 3;
 // Top-left, top, top-right, right, bottom-right (with the pointer), bottom, bottom-left, left.
@@ -11,11 +9,6 @@ constexpr std::array<std::uint32_t, 8> kBorderPictures = {21037, 21044, 21038, 2
 
 TTooltipFormRight::TTooltipFormRight(QWidget* owner, void* resourceLibrary, int offsetX, int offsetY)
     : TfrmTT1(owner, resourceLibrary, QStringLiteral("TooltipFormRight"), kDirection, offsetX, offsetY,
-              kBorderPictures) {
-    TooltipFormRight = this;
-}
+              kBorderPictures) {}
 
-TTooltipFormRight::~TTooltipFormRight() {
-    if (TooltipFormRight == this)
-        TooltipFormRight = nullptr;
-}
+TTooltipFormRight::~TTooltipFormRight() = default;

@@ -1,7 +1,6 @@
 #include "forms/tt1/tooltipmanager.h"
 
 #include "forms/tt1/tt1.h"
-#include "module/formvars.h"
 #include "platform/hooks.h"
 
 #include <QCoreApplication>
@@ -357,7 +356,7 @@ void ClearCurrentOwner() {
 
 void InstallHook() {
     auto& state = State();
-    if (state.hook || !frmTT1)
+    if (state.hook)
         return;
     state.hook = platform::SetShowHintHook(&HookProc);
 }

@@ -4,7 +4,6 @@
 #include "controls/timage.h"
 #include "controls/zrunborder.h"
 #include "forms/tt1/tooltipmanager.h"
-#include "module/formvars.h"
 #include "support/htmltext.h"
 #include "support/utilsresource.h"
 
@@ -56,7 +55,6 @@ TfrmTT1::TfrmTT1(QWidget* owner)
       m_shared(true) {
     setObjectName(QStringLiteral("frmTT1"));
     BuildForm();
-    frmTT1 = this;
     tooltips::InstallHook();
 }
 
@@ -79,10 +77,8 @@ TfrmTT1::TfrmTT1(QWidget* owner, void* resourceLibrary, const QString& name, int
 TfrmTT1::~TfrmTT1() {
     timHideToolTip->stop();
     tooltips::UnregisterTooltipWindow(this);
-    if (m_shared && frmTT1 == this) {
+    if (m_shared)
         tooltips::RemoveHook();
-        frmTT1 = nullptr;
-    }
 }
 
 void TfrmTT1::BuildForm() {

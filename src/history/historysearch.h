@@ -1,0 +1,79 @@
+#pragma once
+
+#include "history/historyentry.h"
+
+#include <QHash>
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+// The history's search: which entries hold a query, as a literal, ignoring case, in the words of
+// their action, their location as stored or their time as shown.
+//
+// Every entry's searched text is kept in one buffer, in entry order, so that a keystroke is one
+// scan of one text rather than one per entry; an action text shared by many entries is kept
+// once and tested once. Results of recent queries are kept while the entries do not change, and
+// a longer query only tests the entries the shorter one found.
+class THistorySearch final {
+public:
+    using Hits = std::vector<std::uint8_t>; // per entry, 1 where it matches
+
+    explicit THistorySearch(std::vector<THistoryEntry>& entries) : m_entries(entries) {}
+    Q_DISABLE_COPY_MOVE(THistorySearch)
+
+    // The entries went (a reset).
+    void Clear();
+    // Entries from first on are new.
+    void Added(std::size_t first);
+    // The texts of entry index changed.
+    void Changed(std::size_t index);
+    // Entry index is about to go; later entries move down one.
+    void Removing(std::size_t index);
+
+    // Whether the entry holds the folded query.
+    bool Matches(const THistoryEntry& entry, const QString& folded) const;
+    // Every entry, for the folded query.
+    void Search(const QString& folded, Hits& out);
+    // The entries from first on, for the folded query (the rest of out stays).
+    void SearchFrom(std::size_t first, const QString& folded, Hits& out) const;
+
+    // The separator between the parts of a searched text: a query holding it is matched part by
+    // part.
+    static constexpr char16_t kSeparator = 0xFFFF;
+    static QString SearchedText(const QString& plainAction, const QString& searchedLocation,
+                                const QString& timeText);
+
+private:
+    void EnsureBuffer();
+    void ClearBuffer();
+    void AppendSegment(std::size_t index);
+    void DropSegment(std::size_t index);
+    std::vector<std::uint8_t> ActionHits(const QString& folded) const;
+    void ScanAll(const QString& folded, Hits& out);
+    void Refine(const QString& folded, Hits& out);
+
+    std::vector<THistoryEntry>& m_entries;
+    // The buffer: segment s is m_buffer[m_offsets[s], m_offsets[s + 1]) and belongs to entry
+    // m_segmentEntry[s] (kNone once that entry's text changed or it went).
+    QString m_buffer;
+    std::vector<std::size_t> m_offsets;
+    std::vector<std::uint32_t> m_segmentEntry;
+    std::vector<std::uint32_t> m_segmentAction;
+    QHash<QString, std::uint32_t> m_actionIds;
+    std::vector<QString> m_actionParts;
+    std::size_t m_deadChars = 0;
+    bool m_bufferValid = false;
+
+    // The last whole search: its folded query and result, exact while nothing changed since.
+    QString m_lastQuery;
+    bool m_lastExact = false;
+    std::uint64_t m_version = 0;
+    struct Cached {
+        QString folded;
+        Hits matches;
+    };
+    std::vector<Cached> m_cache;
+    std::uint64_t m_cacheVersion = 0;
+
+    static constexpr std::uint32_t kNone = UINT32_MAX;
+};
