@@ -1,6 +1,7 @@
 // The control package: the skinned button's faces, stretching, keys and modal results, and the
 // window frame's pieces, rectangle and resizing edges.
 
+#include "controls/controlpictures.h"
 #include "controls/zrunborder.h"
 #include "controls/zrunbutton.h"
 #include "support/resourcelibrary.h"

@@ -4,6 +4,7 @@
 // The whole executable runs on a double-density screen (scale factor 2), so the loaders that
 // serve the screen must pick the "PNG@2x" pictures while keeping logical sizes.
 
+#include "controls/controlpictures.h"
 #include "controls/timage.h"
 #include "controls/zrunbutton.h"
 #include "support/resourcelibrary.h"

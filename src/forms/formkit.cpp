@@ -1,5 +1,6 @@
 #include "forms/formkit.h"
 
+#include "controls/controlpictures.h"
 #include "controls/timage.h"
 #include "controls/zrunbutton.h"
 #include "platform/hooks.h"

@@ -9,8 +9,6 @@
 #include <string_view>
 
 class QMovie;
-class TImage;
-class TZRUNSkinList;
 
 // Pictures by number from the product's resource library (a native library handle). Every
 // loader fails quietly: the window goes on without the missing picture.
@@ -27,15 +25,6 @@ std::unique_ptr<QMovie> LoadGifResource(void* module, std::uint32_t number,
 // The standard bitmap and icon resources, or null pixmaps / icons.
 QPixmap LoadBitmapResource(void* module, std::uint32_t number);
 QIcon LoadIconResource(void* module, std::uint32_t number);
-
-// Puts the picture into an image control (for the screen, as above); false, with the control
-// unchanged, when missing. An animation that is not to run shows its first frame.
-bool ShowPngResource(TImage* image, void* module, std::uint32_t number);
-bool ShowGifResource(TImage* image, void* module, std::uint32_t number, bool animate);
-
-// Appends the picture (for the screen, as above) to a button's skin list; a missing one becomes
-// an empty face of the list's size, so every later face keeps its index.
-void AddPngToSkinList(TZRUNSkinList& list, void* module, std::uint32_t number);
 
 // The speed at which the windows play their animations, in percent of the stored pace.
 constexpr int kAnimationSpeedPercent = 200;

@@ -3,6 +3,7 @@
 #include "comm/store/blaitemex.h"
 #include "comm/store/detectionnames.h"
 #include "controls/advstringgrid.h"
+#include "controls/controlpictures.h"
 #include "controls/timage.h"
 #include "controls/zrunborder.h"
 #include "controls/zrunbutton.h"

@@ -1,5 +1,6 @@
 #include "forms/suspectsactionform/suspectsactionform.h"
 
+#include "controls/controlpictures.h"
 #include "controls/htmlabel.h"
 #include "controls/timage.h"
 #include "controls/zrunbutton.h"

@@ -2,6 +2,7 @@
 
 #include "comm/nano/codec.h"
 #include "comm/store/blaitemex.h"
+#include "controls/controlpictures.h"
 #include "controls/htmlabel.h"
 #include "controls/smoothimagelist.h"
 #include "controls/timage.h"

@@ -1,5 +1,6 @@
 #include "forms/tt1/tt1.h"
 
+#include "controls/controlpictures.h"
 #include "controls/htmlabel.h"
 #include "controls/timage.h"
 #include "controls/zrunborder.h"

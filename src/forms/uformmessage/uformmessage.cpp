@@ -1,5 +1,6 @@
 #include "forms/uformmessage/uformmessage.h"
 
+#include "controls/controlpictures.h"
 #include "controls/htmlabel.h"
 #include "controls/timage.h"
 #include "controls/zrunbutton.h"
