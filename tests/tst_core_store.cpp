@@ -82,6 +82,10 @@ private Q_SLOTS:
     void copyKeepsItsOwnTexts();
     void entryAddressesStayUntilRemoved();
     void busyState();
+    void busyStatesBelongToTheItem();
+    void firstIndexAfterKey_data();
+    void firstIndexAfterKey();
+    void flagsOfAnItem();
     void generationChangesWhenEmptied();
     void iconFor_data();
     void iconFor();
@@ -100,6 +104,74 @@ private Q_SLOTS:
     void refusedSendLeavesNothingInFlight();
     void applyReply();
 };
+
+// An action waits for its reply across a refresh: the item comes back busy under its new key,
+// and its reply (found or not) makes it idle.
+void TestCoreStore::busyStatesBelongToTheItem() {
+    CBlaItemEx store;
+    store.AppendPage({Element(1), Element(2), Element(3)});
+    store.SetResetPending(false);
+    stItemRef second;
+    QVERIFY(store.RefOfKey(2, second));
+    QVERIFY(store.StartAction(second, busy::kRedoing));
+    store.SetResetPending(true);
+    store.AppendPage({Element(2), Element(3)}); // the refetch: item 2 is key 1 now
+    store.SetResetPending(false);
+    std::int32_t state = -1;
+    QVERIFY(store.BusyStateAt(0, state));
+    QCOMPARE(state, busy::kRedoing);
+    QVERIFY(store.BusyStateAt(1, state));
+    QCOMPARE(state, busy::kIdle);
+    QVERIFY(!store.StartAction(second, busy::kRemovingOrUndoing));
+    // The reply comes while a refresh has emptied the store: the item is idle when it comes back.
+    store.SetResetPending(true);
+    store.AppendPage({});
+    store.Clear();
+    QVERIFY(!store.SetBusyState(second, busy::kIdle));
+    store.AppendPage({Element(2)});
+    QVERIFY(store.BusyStateAt(0, state));
+    QCOMPARE(state, busy::kIdle);
+    // A removed item waits for nothing: it comes back idle.
+    stItemRef again;
+    QVERIFY(store.RefOfKey(1, again));
+    QVERIFY(store.StartAction(again, busy::kRemovingOrUndoing));
+    QVERIFY(store.Remove(1));
+    store.AppendPage({Element(2)});
+    QVERIFY(store.BusyStateAt(0, state));
+    QCOMPARE(state, busy::kIdle);
+}
+
+void TestCoreStore::firstIndexAfterKey_data() {
+    QTest::addColumn<std::uint32_t>("key");
+    QTest::addColumn<std::size_t>("index");
+    QTest::newRow("before the first") << 0u << std::size_t(0);
+    QTest::newRow("a key that is there") << 3u << std::size_t(3);
+    QTest::newRow("a removed key") << 4u << std::size_t(3);
+    QTest::newRow("the last") << 6u << std::size_t(5);
+    QTest::newRow("past the last") << 99u << std::size_t(5);
+}
+
+void TestCoreStore::firstIndexAfterKey() {
+    QFETCH(std::uint32_t, key);
+    QFETCH(std::size_t, index);
+    CBlaItemEx store;
+    store.AppendPage({Element(1), Element(2), Element(3), Element(4), Element(5), Element(6)});
+    QVERIFY(store.Remove(4)); // keys 1, 2, 3, 5, 6
+    QCOMPARE(store.FirstIndexAfterKey(key), index);
+}
+
+void TestCoreStore::flagsOfAnItem() {
+    CBlaItemEx store;
+    store.AppendPage({Element(1), Element(2)});
+    store.SetResetPending(false);
+    stItemRef ref;
+    QVERIFY(store.RefOfKey(2, ref));
+    QVERIFY(store.SetFlags(ref, blflags::kUndone));
+    QCOMPARE(store.EntryAt(1)->element.flags, blflags::kUndone);
+    QCOMPARE(store.EntryAt(0)->element.flags, 0u);
+    QVERIFY(store.Remove(2));
+    QVERIFY(!store.SetFlags(ref, 0));
+}
 
 void TestCoreStore::keyLookupsAfterRemovals() {
     CBlaItemEx store;
