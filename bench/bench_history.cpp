@@ -14,11 +14,14 @@
 #include "controls/advstringgrid.h"
 #include "forms/historysuspectsform/historysuspectsform.h"
 #include "forms/suspectsform/suspectsform.h"
+#include "history/historycore.h"
 #include "module/suspects.h"
 #include "platform/messages.h"
 #include "support/controllerfixture.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QEventLoop>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QSortFilterProxyModel>
@@ -234,6 +237,77 @@ void BM_HistoryFill100k(benchmark::State& state) {
     state.counters["longest_tick_ms"] = scene.longestTickMs;
 }
 BENCHMARK(BM_HistoryFill100k)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The event loop's turns, timed from waking to going back to sleep.
+class TurnClock {
+public:
+    TurnClock() {
+        auto* dispatcher = QAbstractEventDispatcher::instance();
+        m_awake = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, dispatcher, [this] {
+            m_start = Clock::now();
+            m_running = true;
+        });
+        m_asleep = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher, [this] {
+            if (m_running)
+                longest = std::max(longest, MsSince(m_start));
+            m_running = false;
+        });
+    }
+    ~TurnClock() {
+        QObject::disconnect(m_awake);
+        QObject::disconnect(m_asleep);
+    }
+    double longest = 0;
+
+private:
+    QMetaObject::Connection m_awake;
+    QMetaObject::Connection m_asleep;
+    Clock::time_point m_start;
+    bool m_running = false;
+};
+
+// 100,000 entries in the store, the window open: from the fill's start until every entry is
+// shown, through the window's own timers and event loop, painting as it goes.
+void BM_HistoryShowAll100k(benchmark::State& state) {
+    double total = 0, longest = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ControllerFixture f;
+        f.parent.show();
+        f.Pump();
+        for (std::size_t i = 0; i < std::size(kNames); ++i)
+            f.controller().DetectionNames()[9000 + static_cast<std::uint32_t>(i)].name = kNames[i];
+        CBlaItemEx* store = f.controller().ItemStore();
+        store->SetResetPending(true);
+        store->AppendPage(History(kRows));
+        store->SetResetPending(false);
+        auto* history = new THistorySuspectsForm(f.window(), &f.controller());
+        f.controller().SetHistoryWindow(history);
+        history->resize(900, 700);
+        history->show();
+        Settle();
+        state.ResumeTiming();
+        TurnClock turns;
+        const auto start = Clock::now();
+        const stMessageNumbers& m = f.controller().Messages();
+        platform::PostMessage(platform::HandleOf(history), m.WM_RESETVIEWS, 0, 0);
+        platform::PostMessage(platform::HandleOf(history), m.WM_FILLDATA, 0, kRows);
+        platform::PostMessage(platform::HandleOf(history), m.WM_ENDFILLDATA, 0, 0);
+        QEventLoop loop;
+        while (history->FillInProgress() || history->Core().ShownCount() < static_cast<std::size_t>(kRows))
+            loop.processEvents(QEventLoop::WaitForMoreEvents);
+        total += MsSince(start);
+        longest = std::max(longest, turns.longest);
+        ++runs;
+        state.PauseTiming();
+        delete history;
+        state.ResumeTiming();
+    }
+    state.counters["ms"] = total / std::max(runs, 1);
+    state.counters["longest_turn_ms"] = longest;
+}
+BENCHMARK(BM_HistoryShowAll100k)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_HistorySearchKeystroke(benchmark::State& state) {
     HistoryScene& scene = Scene();

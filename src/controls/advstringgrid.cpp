@@ -521,6 +521,14 @@ QSize TAdvStringGrid::TextExtent(int col, int row, const QString& text) const {
 }
 
 void TAdvStringGrid::SetCellControl(int col, int row, QWidget* control) {
+    Embed(col, row, control, false);
+}
+
+void TAdvStringGrid::SetCellOverlay(int col, int row, QWidget* control) {
+    Embed(col, row, control, true);
+}
+
+void TAdvStringGrid::Embed(int col, int row, QWidget* control, bool overlay) {
     if (row < 1 || !IsCell(col, row) || !control)
         return;
     const QModelIndex cell = ModelIndex(col, row);
@@ -531,11 +539,12 @@ void TAdvStringGrid::SetCellControl(int col, int row, QWidget* control) {
             e.control->hide();
         return true;
     });
-    if (control->parentWidget() != viewport())
+    if (!overlay && control->parentWidget() != viewport())
         control->setParent(viewport());
-    m_controls.push_back({QPersistentModelIndex(cell), control});
+    m_controls.push_back({QPersistentModelIndex(cell), control, overlay});
     PlaceControls();
-    control->show();
+    if (!overlay)
+        control->show();
 }
 
 QWidget* TAdvStringGrid::CellControl(int col, int row) const {
@@ -555,6 +564,12 @@ void TAdvStringGrid::RemoveCellControl(int col, int row) {
     });
 }
 
+void TAdvStringGrid::RemoveCellControl(QWidget* control) {
+    std::erase_if(m_controls, [control](const EmbeddedControl& e) { return e.control == control; });
+    if (control)
+        control->hide();
+}
+
 void TAdvStringGrid::PlaceControls() {
     // A control deleted while embedded leaves an empty entry; one whose row went is hidden. The
     // list is settled before any control moves: hiding or moving one may bring us back here.
@@ -565,9 +580,25 @@ void TAdvStringGrid::PlaceControls() {
         return !e.control || !e.cell.isValid();
     });
     const std::vector<EmbeddedControl> placed = m_controls;
-    for (const EmbeddedControl& e : placed)
-        if (e.control && e.cell.isValid())
-            e.control->setGeometry(visualRect(e.cell));
+    for (const EmbeddedControl& e : placed) {
+        if (!e.control || !e.cell.isValid())
+            continue;
+        const QRect cell = visualRect(e.cell);
+        if (!e.overlay) {
+            e.control->setGeometry(cell);
+            continue;
+        }
+        // Over the cell from outside the viewport: never over the header or past the grid's edge.
+        QWidget* parent = e.control->parentWidget();
+        const bool whole = viewport()->rect().contains(cell) && viewport()->isVisible();
+        if (parent)
+            e.control->setGeometry(QRect(viewport()->mapTo(parent->window(), cell.topLeft()) -
+                                             parent->mapTo(parent->window(), QPoint(0, 0)),
+                                         cell.size()));
+        e.control->setVisible(whole);
+        if (whole)
+            e.control->raise();
+    }
     for (const QPointer<QWidget>& control : gone)
         if (control)
             control->hide();

@@ -157,8 +157,14 @@ public:
     // rows. While embedded it is a child of the grid's viewport (and goes with the grid);
     // removing it, or deleting its row, hides it and leaves it where it is.
     void SetCellControl(int col, int row, QWidget* control);
+    // The same, for a control that keeps its own parent (a widget beside the grid): it is laid
+    // over the cell, and shown only while the cell is whole in view. A screen reader meets it
+    // among its parent's children rather than inside the table.
+    void SetCellOverlay(int col, int row, QWidget* control);
     QWidget* CellControl(int col, int row) const;
     void RemoveCellControl(int col, int row);
+    // Takes the control out of whatever cell holds it, and hides it.
+    void RemoveCellControl(QWidget* control);
 
     // Header sorting: a click on a sortable column sorts it descending the first time and
     // reverses the direction on every further click on the same column. The grid reorders
@@ -244,7 +250,9 @@ private:
     struct EmbeddedControl {
         QPersistentModelIndex cell;
         QPointer<QWidget> control;
+        bool overlay = false;
     };
+    void Embed(int col, int row, QWidget* control, bool overlay);
 
     bool IsRow(int row) const { return row >= 0 && row < RowCount(); }
     bool IsCell(int col, int row) const { return IsRow(row) && col >= 0 && col < m_colCount; }

@@ -205,7 +205,7 @@ void TZRUNButton::paintEvent(QPaintEvent*) {
         // The focused button is the one Enter answers: a light inner ring tells it apart.
         painter.save();
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(QColor(255, 255, 255, 150), 1));
+        painter.setPen(QPen(m_focusRingColor, 1));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 2, 2);
         painter.restore();
@@ -351,4 +351,9 @@ void TZRUNButton::EndDialog() {
         return;
     if (auto* dialog = qobject_cast<QDialog*>(window()))
         dialog->done(m_modalResult);
+}
+
+void TZRUNButton::SetFocusRingColor(const QColor& color) {
+    m_focusRingColor = color;
+    update();
 }

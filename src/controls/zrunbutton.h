@@ -110,6 +110,10 @@ public:
     // fills the button's rectangle first (it is unset by default).
     bool Transparent() const { return m_transparent; }
     void SetTransparent(bool on);
+    // The ring the focused button draws inside its edge: light by default, for the dark skin; a
+    // button on a light panel takes a dark one.
+    QColor FocusRingColor() const { return m_focusRingColor; }
+    void SetFocusRingColor(const QColor& color);
     QColor NormalBkGndColor() const { return m_bkGndColor; }
     void SetNormalBkGndColor(const QColor& color);
 
@@ -164,6 +168,7 @@ private:
     std::array<int, 4> m_faceOf{0, 1, 2, 3};
     std::array<QColor, 3> m_fontColor;
     QColor m_bkGndColor;
+    QColor m_focusRingColor{255, 255, 255, 150};
     QString m_fallbackCaption;
     QPointer<QWidget> m_watchedWindow;
     Qt::Alignment m_alignment = Qt::AlignCenter;

@@ -4,6 +4,7 @@
 #include "comm/store/detectionnames.h"
 #include "controls/advstringgrid.h"
 #include "controls/controlpictures.h"
+#include "controls/focusframe.h"
 #include "controls/timage.h"
 #include "controls/zrunborder.h"
 #include "controls/zrunbutton.h"
@@ -466,6 +467,10 @@ bool THistorySuspectsForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == AdvStringGridSuspects && event->type() == QEvent::KeyPress &&
         GridKey(static_cast<QKeyEvent*>(event)))
         return true;
+    // The row's buttons sit beside the grid: the keys that move the row go on to it.
+    if (event->type() == QEvent::KeyPress && pnlRowActions && watched->parent() == pnlRowActions &&
+        RowButtonKey(static_cast<QKeyEvent*>(event)))
+        return true;
     if (watched == EditSearch) {
         const QEvent::Type type = event->type();
         if (type == QEvent::FocusIn)
@@ -774,7 +779,9 @@ void THistorySuspectsForm::AdvStringGridSuspectsSelectCell(int row, bool& allow)
 }
 
 void THistorySuspectsForm::CreateRowActions() {
-    pnlRowActions = new QWidget(AdvStringGridSuspects->viewport());
+    // Beside the grid, over its cell: the table's children are its cells, and a screen reader
+    // would never meet buttons inside it.
+    pnlRowActions = new QWidget(pnlGrid);
     pnlRowActions->setObjectName(QStringLiteral("pnlRowActions"));
     pnlRowActions->setProperty("tag", 99);
     Paint(pnlRowActions, AdvStringGridSuspects->SelectionColor());
@@ -788,6 +795,9 @@ void THistorySuspectsForm::CreateRowActions() {
         b->SetDownSkinImageIndex(2);
         b->setCursor(Qt::PointingHandCursor);
         b->setFocusPolicy(Qt::NoFocus);
+        // The row's light selection colour takes a dark ring.
+        b->SetFocusRingColor(focusframe::kOnLight);
+        b->installEventFilter(this);
         b->SkinList().SetSize(kActionButtonSize, kActionButtonSize);
         LoadFaces(b, m_resourceLibrary, faces);
         connect(b, &TZRUNButton::clicked, this, click);
@@ -814,7 +824,7 @@ void THistorySuspectsForm::PlaceRowActions(int row) {
     if (!entry) {
         if (pnlRowActions) {
             const bool hadFocus = pnlRowActions->isAncestorOf(focusWidget());
-            pnlRowActions->hide();
+            AdvStringGridSuspects->RemoveCellControl(pnlRowActions);
             if (hadFocus)
                 KeepFocus();
         }
@@ -832,9 +842,8 @@ void THistorySuspectsForm::PlaceRowActions(int row) {
     TAdvStringGrid* grid = AdvStringGridSuspects;
     if (grid->CellControl(3, row) != pnlRowActions) {
         pnlRowActions->resize(grid->ColWidth(3), grid->DefaultRowHeight());
-        grid->SetCellControl(3, row, pnlRowActions);
+        grid->SetCellOverlay(3, row, pnlRowActions);
     }
-    pnlRowActions->show();
     LayoutRowActions();
     pnlRowActions->update();
 }

@@ -116,6 +116,7 @@ private:
     void SetUpRowActionAccess();
     bool WindowKey(QKeyEvent* key);
     bool GridKey(QKeyEvent* key);
+    bool RowButtonKey(QKeyEvent* key);
     void LoadPictures();
     void Relayout();
     bool WndProc(platform::WindowMessage& message);

@@ -3,6 +3,7 @@
 #include "forms/historysuspectsform/historysuspectsform.h"
 #include "i18n/utranslate.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -61,7 +62,28 @@ bool THistorySuspectsForm::WindowKey(QKeyEvent* key) {
     return true;
 }
 
-// Keys on the grid (or on a row's button, which hands them on to the grid).
+// Keys on a row's button: those that move the row go to the grid, Delete removes the row's
+// action; Enter and Space press the button itself.
+bool THistorySuspectsForm::RowButtonKey(QKeyEvent* key) {
+    switch (key->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End: {
+        QKeyEvent copy(key->type(), key->key(), key->modifiers(), key->text(), key->isAutoRepeat());
+        QCoreApplication::sendEvent(AdvStringGridSuspects, &copy);
+        return true;
+    }
+    case Qt::Key_Delete:
+        return GridKey(key);
+    default:
+        return false;
+    }
+}
+
+// Keys on the grid.
 bool THistorySuspectsForm::GridKey(QKeyEvent* key) {
     if (!Plain(key) || !pnlRowActions || !pnlRowActions->isVisible())
         return false;
