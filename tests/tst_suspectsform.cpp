@@ -4,6 +4,7 @@
 #include "controls/htmlabel.h"
 #include "controls/smoothimagelist.h"
 #include "controls/zrunbutton.h"
+#include "forms/historysuspectsform/historysuspectsform.h"
 #include "forms/suspectsform/suspectsform.h"
 #include "module/suspects.h"
 #include "platform/hooks.h"
@@ -14,6 +15,7 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 
@@ -69,6 +71,22 @@ void SendKey(QWidget* target, QEvent::Type type, Qt::Key key, Qt::KeyboardModifi
     QApplication::sendEvent(target, &event);
 }
 
+// Left Ctrl + left Shift + D, pressed and released on a widget, with a repeat of the D.
+void PressRemoveAllKeys(QWidget* target, quint32 control = 0xffe3) {
+    SendKey(target, QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier, control);
+    SendKey(target, QEvent::KeyPress, Qt::Key_Shift, Qt::ControlModifier | Qt::ShiftModifier, 0xffe1);
+    SendKey(target, QEvent::KeyPress, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    SendKey(target, QEvent::KeyPress, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier, 0, true);
+    SendKey(target, QEvent::KeyRelease, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    SendKey(target, QEvent::KeyRelease, Qt::Key_Shift, Qt::ControlModifier, 0xffe1);
+    SendKey(target, QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier, control);
+}
+
+bool Activate(QWidget* window) {
+    window->activateWindow();
+    return QTest::qWaitFor([window] { return QApplication::activeWindow() == window; });
+}
+
 // Counts the events of one type that reach an object.
 class EventCounter final : public QObject {
 public:
@@ -113,6 +131,8 @@ private Q_SLOTS:
     void heldF5RefreshesOnce();
     void leftControlShiftDRemovesAllOnce_data();
     void leftControlShiftDRemovesAllOnce();
+    void removeAllKeyBelongsToTheSuspectsWindow_data();
+    void removeAllKeyBelongsToTheSuspectsWindow();
     void rightControlDoesNotRemoveAll();
     void altShortcutsAreSwallowedButAltF4();
     void navigationOnAnEmptyCarouselStartsNoTimer();
@@ -438,15 +458,9 @@ void TestSuspectsForm::leftControlShiftDRemovesAllOnce() {
         w.f.Pump();
     }
     QTRY_COMPARE(w.carousel()->Count(), 3);
+    QVERIFY(Activate(&w.f.parent));
     w.f.sender.delivery = ScriptedSender::Delivery::Manual;
-    QWidget* target = w.f.window();
-    SendKey(target, QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier, 0xffe3);
-    SendKey(target, QEvent::KeyPress, Qt::Key_Shift, Qt::ControlModifier | Qt::ShiftModifier, 0xffe1);
-    SendKey(target, QEvent::KeyPress, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
-    SendKey(target, QEvent::KeyPress, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier, 0, true);
-    SendKey(target, QEvent::KeyRelease, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
-    SendKey(target, QEvent::KeyRelease, Qt::Key_Shift, Qt::ControlModifier, 0xffe1);
-    SendKey(target, QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier, 0xffe3);
+    PressRemoveAllKeys(w.carousel());
     const auto actions = w.Actions();
     if (!actionsEnabled) {
         QCOMPARE(actions.size(), std::size_t(0));
@@ -460,16 +474,62 @@ void TestSuspectsForm::leftControlShiftDRemovesAllOnce() {
     QVERIFY(w.child<QWidget>("pnlEmptyLw")->isVisible());
 }
 
+void TestSuspectsForm::removeAllKeyBelongsToTheSuspectsWindow_data() {
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<bool>("removes");
+    QTest::newRow("the suspects window, on its carousel") << "carousel" << true;
+    QTest::newRow("the suspects window, on a button") << "button" << true;
+    QTest::newRow("typed in the history's search box") << "history search" << false;
+    QTest::newRow("in the history's grid") << "history grid" << false;
+    QTest::newRow("in a text field of the host's window") << "host field" << false;
+    QTest::newRow("another window of the host is active") << "other window" << false;
+}
+
+// Typed anywhere but in the suspects window itself, the keys are the other window's (or text).
+void TestSuspectsForm::removeAllKeyBelongsToTheSuspectsWindow() {
+    QFETCH(QString, where);
+    QFETCH(bool, removes);
+    Window w(SampleElements(3));
+    QTRY_COMPARE(w.carousel()->Count(), 3);
+    auto* field = new QLineEdit(&w.f.parent);
+    field->setObjectName(QStringLiteral("hostField"));
+    field->move(0, 240);
+    field->show();
+    QWidget other;
+    QWidget* target = nullptr;
+    if (where.startsWith(QLatin1String("history"))) {
+        w.f.window()->lblShowHistorySuspectsAnchorClick(QStringLiteral("#"));
+        QWidget* history = w.f.controller().HistoryWindow();
+        QVERIFY(history && history->isVisible());
+        // A window of the host's window counts as active with it: wait for the history itself.
+        history->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), history);
+        target = history->findChild<QWidget*>(where == QLatin1String("history search")
+                                                  ? QStringLiteral("EditSearch")
+                                                  : QStringLiteral("AdvStringGridSuspects"));
+    } else if (where == QLatin1String("other window")) {
+        other.show();
+        QVERIFY(Activate(&other));
+        target = &other;
+    } else {
+        QVERIFY(Activate(&w.f.parent));
+        target = where == QLatin1String("carousel") ? static_cast<QWidget*>(w.carousel())
+                 : where == QLatin1String("button") ? w.child<QWidget>("btnRemove")
+                                                    : static_cast<QWidget*>(field);
+    }
+    QVERIFY(target);
+    target->setFocus(Qt::OtherFocusReason);
+    w.f.sender.delivery = ScriptedSender::Delivery::Manual;
+    PressRemoveAllKeys(target);
+    QCOMPARE(w.Actions().size(), std::size_t(removes ? 1 : 0));
+    QCOMPARE(w.carousel()->Count(), removes ? 0 : 3);
+}
+
 void TestSuspectsForm::rightControlDoesNotRemoveAll() {
     Window w(SampleElements(3));
     QTRY_COMPARE(w.carousel()->Count(), 3);
-    QWidget* target = w.f.window();
-    SendKey(target, QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier, 0xffe4);
-    SendKey(target, QEvent::KeyPress, Qt::Key_Shift, Qt::ControlModifier | Qt::ShiftModifier, 0xffe1);
-    SendKey(target, QEvent::KeyPress, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
-    SendKey(target, QEvent::KeyRelease, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
-    SendKey(target, QEvent::KeyRelease, Qt::Key_Shift, Qt::ControlModifier, 0xffe1);
-    SendKey(target, QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier, 0xffe4);
+    QVERIFY(Activate(&w.f.parent));
+    PressRemoveAllKeys(w.carousel(), 0xffe4);
     QCOMPARE(w.Actions().size(), std::size_t(0));
     QCOMPARE(w.carousel()->Count(), 3);
 }

@@ -875,12 +875,23 @@ bool TSuspectsForm::KeyboardHook(QKeyEvent* key) {
         return true;
     }
     if ((vk == platform::vk::D || vk == platform::vk::Numpad4) &&
-        platform::IsKeyDown(platform::vk::LControl) && platform::IsKeyDown(platform::vk::LShift)) {
+        platform::IsKeyDown(platform::vk::LControl) && platform::IsKeyDown(platform::vk::LShift) &&
+        TakesHiddenKeys()) {
         if (firstPress)
             RemoveAllItems();
         return true;
     }
     return false;
+}
+
+// The hidden key empties the quarantine without a question: only in this window, in front of
+// the user, and never while the keys are typing into a text field.
+bool TSuspectsForm::TakesHiddenKeys() const {
+    if (QApplication::activeWindow() != window() || !window()->isActiveWindow())
+        return false;
+    const QWidget* focus = QApplication::focusWidget();
+    return !focus || !(focus->testAttribute(Qt::WA_InputMethodEnabled) ||
+                       focus->inputMethodQuery(Qt::ImEnabled).toBool());
 }
 
 bool TSuspectsForm::WheelHook(QObject* target, QWheelEvent* wheel) {

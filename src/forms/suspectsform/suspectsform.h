@@ -114,6 +114,7 @@ private:
     void InstallHooks();
     void RemoveHooks();
     bool KeyboardHook(QKeyEvent* key);
+    bool TakesHiddenKeys() const;
     bool WheelHook(QObject* target, QWheelEvent* wheel);
 
     CSuspects* const m_controller;
