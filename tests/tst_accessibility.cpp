@@ -19,21 +19,33 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QtGui/private/qguiapplication_p.h>
+#include <QtGui/qpa/qplatformaccessibility.h>
+#include <QtGui/qpa/qplatformintegration.h>
 
 namespace {
 
 const std::u16string kActions = u"class CMsgModBlaActions *";
 
-// The suspects window over a service that serves its items in one page.
+// The suspects window over a service that serves its items in one page; an item it unblocks
+// or removes leaves its list.
 struct Suspects {
-    explicit Suspects(int count, bool actionsEnabled = true) {
+    explicit Suspects(int count, bool actionsEnabled = true, bool failingList = false)
+        : listFails(failingList) {
         elements = SampleElements(count);
         f.sender.delivery = ScriptedSender::Delivery::Inline;
         f.sender.reply = [this](const wire::Request& r) -> std::optional<wire::Bytes> {
-            if (r.payloadName == kActions)
-                return wire::StatusReply(0);
+            if (r.payloadName == kActions) {
+                if (actionResult == 0)
+                    std::erase_if(elements, [&r](const wire::Element& e) {
+                        return std::equal(e.id.begin(), e.id.end(), r.body.begin() + 8);
+                    });
+                return wire::StatusReply(actionResult);
+            }
             if (r.BodyI32(3) < 0)
                 return wire::StatusReply(0);
+            if (listFails)
+                return wire::StatusReply(5);
             return wire::ListReply(0, 61, elements, -1);
         };
         if (!actionsEnabled) {
@@ -54,7 +66,60 @@ struct Suspects {
     }
 
     std::vector<wire::Element> elements;
+    std::int32_t actionResult = 0;
+    bool listFails = false;
     ControllerFixture f;
+};
+
+// What a screen reader is told, as it is told: each event with the role and name of its object.
+struct Heard {
+    QAccessible::Event type;
+    QAccessible::Role role;
+    QString name;
+    QString object;
+};
+
+std::vector<Heard>& HeardEvents() {
+    static std::vector<Heard> events;
+    return events;
+}
+
+void Hear(QAccessibleEvent* event) {
+    QAccessibleInterface* iface = event->accessibleInterface();
+    HeardEvents().push_back({event->type(), iface ? iface->role() : QAccessible::NoRole,
+                             iface ? iface->text(QAccessible::Name) : QString(),
+                             event->object() ? event->object()->objectName() : QString()});
+}
+
+// Listens while it lives, as a screen reader would.
+struct Listener {
+    Listener() {
+        HeardEvents().clear();
+        QAccessible::installUpdateHandler(&Hear);
+    }
+    ~Listener() { QAccessible::installUpdateHandler(nullptr); }
+    Listener(const Listener&) = delete;
+    Listener& operator=(const Listener&) = delete;
+
+    // What was announced without a move of the focus.
+    static QStringList Announced() {
+        QStringList said;
+        for (const Heard& h : HeardEvents())
+            if (h.type == QAccessible::ObjectShow && h.role == QAccessible::Notification)
+                said << h.name;
+        return said;
+    }
+    // The focus events, as "role name" (or the object's name for a control without one).
+    static QStringList Focused() {
+        QStringList focused;
+        for (const Heard& h : HeardEvents())
+            if (h.type == QAccessible::Focus)
+                focused << QStringLiteral("%1 %2").arg(int(h.role)).arg(h.name.isEmpty() ? h.object : h.name);
+        return focused;
+    }
+    static QString Role(QAccessible::Role role, const QString& name) {
+        return QStringLiteral("%1 %2").arg(int(role)).arg(name);
+    }
 };
 
 QString FocusName() {
@@ -77,7 +142,14 @@ class TestAccessibility : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase();
     void carouselIsAListOfItems();
+    void itemsSayTheirPlace();
+    void enteringTheCarouselNamesTheSelectedItem();
+    void focusStaysInTheWindowAfterAnAction_data();
+    void focusStaysInTheWindowAfterAnAction();
+    void statesAreAnnounced_data();
+    void statesAreAnnounced();
     void carouselArrowsSelectDescribeAndFocusTheItem();
     void suspectsTabOrder();
     void linkLabelWalksItsLinks();
@@ -95,6 +167,14 @@ private Q_SLOTS:
     void historyKeysLeaveABusyRowAlone();
     void escapeHidesTheHistory();
 };
+
+void TestAccessibility::initTestCase() {
+    // As when a screen reader listens: only then do the controls tell what changes.
+    QPlatformAccessibility* accessibility = QGuiApplicationPrivate::platformIntegration()->accessibility();
+    QVERIFY(accessibility);
+    accessibility->setActive(true);
+    QVERIFY(QAccessible::isActive());
+}
 
 // Suspects window.
 
@@ -157,6 +237,154 @@ void TestAccessibility::carouselArrowsSelectDescribeAndFocusTheItem() {
     s.child<QWidget>("btnRemove")->setFocus(Qt::TabFocusReason);
     QVERIFY(!list->focusChild());
     QVERIFY(!list->child(1)->state().focused);
+}
+
+void TestAccessibility::itemsSayTheirPlace() {
+    Suspects s(3);
+    QTRY_COMPARE(s.carousel()->Count(), 3);
+    QAccessibleInterface* list = Accessible(s.carousel());
+    for (int i = 0; i < 3; ++i) {
+        const QString description = list->child(i)->text(QAccessible::Description);
+        QVERIFY2(description.startsWith(QStringLiteral("%1 de 3\n").arg(i + 1)), qPrintable(description));
+    }
+}
+
+// Tab into the carousel: the reader hears the list, then the item selected in it, last.
+void TestAccessibility::enteringTheCarouselNamesTheSelectedItem() {
+    Suspects s(3);
+    QTRY_COMPARE(s.carousel()->Count(), 3);
+    QVERIFY(s.Activate());
+    s.carousel()->SetSelectedIndex(1);
+    s.child<QWidget>("lblInformation1")->setFocus(Qt::TabFocusReason);
+    Listener listener;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(FocusName(), QStringLiteral("lwSuspects2"));
+    QCoreApplication::processEvents();
+    const QStringList focused = Listener::Focused();
+    QVERIFY2(!focused.isEmpty(), "no focus event");
+    QCOMPARE(focused.last(), Listener::Role(QAccessible::ListItem, QStringLiteral("item2.exe")));
+    QVERIFY2(focused.indexOf(Listener::Role(QAccessible::List, QStringLiteral("Papelera de reciclaje"))) <
+                 focused.size() - 1,
+             qPrintable(focused.join(u'|')));
+}
+
+void TestAccessibility::focusStaysInTheWindowAfterAnAction_data() {
+    QTest::addColumn<int>("items");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("focus");     // where the focus is after it
+    QTest::addColumn<QString>("focusItem"); // the carousel's focused item, if it has the focus
+    QTest::addColumn<QStringList>("announced");
+    QTest::newRow("removed with the keyboard")
+        << 3 << "remove"
+        << "btnRemove"
+        << "" << QStringList{"Se ha eliminado item1.exe. Elemento seleccionado: item2.exe, 1 de 2."};
+    QTest::newRow("the last item removed")
+        << 1 << "remove"
+        << "lblEmptyLw"
+        << ""
+        << QStringList{"Se ha eliminado item1.exe. Si alguna vez ZRUN Antimalware neutraliza un programa que "
+                       "deseas utilizar puedes recuperarlo desde aquí"};
+    QTest::newRow("unblocked after the warning")
+        << 3 << "unblock"
+        << "lwSuspects2"
+        << "item2.exe" << QStringList{"Se ha desbloqueado item1.exe."};
+    QTest::newRow("a removal the service refused, its message closed") << 3 << "failed remove"
+                                                                       << "btnRemove"
+                                                                       << "" << QStringList{};
+    QTest::newRow("an unblock the service refused, its message closed") << 3 << "failed unblock"
+                                                                        << "lwSuspects2"
+                                                                        << "item1.exe" << QStringList{};
+    QTest::newRow("F5 on a button") << 3 << "F5"
+                                    << "lwSuspects2"
+                                    << "item1.exe" << QStringList{};
+}
+
+// The control that acted may be disabled or hidden by what it did: the focus never falls to the
+// window's first control (the history link, whose Enter opens the history), and what came of
+// the action is said.
+void TestAccessibility::focusStaysInTheWindowAfterAnAction() {
+    QFETCH(int, items);
+    QFETCH(QString, action);
+    QFETCH(QString, focus);
+    QFETCH(QString, focusItem);
+    QFETCH(QStringList, announced);
+    Suspects s(items);
+    QTRY_COMPARE(s.carousel()->Count(), items);
+    QVERIFY(s.Activate());
+    s.actionResult = action.startsWith(QLatin1String("failed")) ? -3 : 0;
+    const bool unblock = action.endsWith(QLatin1String("unblock"));
+    QWidget* button = s.child<QWidget>(unblock ? "btnUnBlock" : "btnRemove");
+    button->setFocus(Qt::TabFocusReason);
+    s.f.modalAnswer = 1;
+    Listener listener;
+    if (action == QLatin1String("F5"))
+        QTest::keyClick(button, Qt::Key_F5);
+    else
+        QTest::keyClick(button, Qt::Key_Space);
+    // A question or a message took the window's activation; closed, they give it back.
+    QVERIFY(s.Activate());
+    s.f.Pump();
+    QTRY_VERIFY(!s.f.controller().AwaitingFirstPage());
+    s.f.Pump();
+    QCOMPARE(s.f.reports, action.startsWith(QLatin1String("failed")) ? 1 : 0);
+    QVERIFY(s.Activate());
+    QCoreApplication::processEvents();
+    // Where the focus is (the window's own focus, which it takes back once a message closed).
+    QWidget* focused = s.f.parent.focusWidget();
+    QCOMPARE(focused ? focused->objectName() : QStringLiteral("(none)"), focus);
+    if (!focusItem.isEmpty()) {
+        QAccessibleInterface* item = Accessible(s.carousel())->focusChild();
+        QVERIFY(item);
+        QCOMPARE(item->text(QAccessible::Name), focusItem);
+        // And the reader was told, last.
+        QCOMPARE(Listener::Focused().last(), Listener::Role(QAccessible::ListItem, focusItem));
+    }
+    for (const QString& f : Listener::Focused())
+        QVERIFY2(!f.endsWith(QStringLiteral("Restaurar archivos neutralizados...")), qPrintable(f));
+    QCOMPARE(Listener::Announced(), announced);
+}
+
+void TestAccessibility::statesAreAnnounced_data() {
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("the list could not be fetched")
+        << "failed"
+        << "No se ha podido obtener la lista de elementos bloqueados. Pulsa F5 para volver a intentarlo.";
+    QTest::newRow("a list on its way") << "loading"
+                                       << "Cargando...";
+    QTest::newRow("an unblock on its way") << "unblocking"
+                                           << "Desbloqueando elemento...";
+    QTest::newRow("nothing blocked")
+        << "empty"
+        << "Si alguna vez ZRUN Antimalware neutraliza un programa que deseas utilizar puedes recuperarlo "
+           "desde aquí";
+}
+
+// What replaces the list, or covers the window, is said as it shows, wherever the focus is.
+void TestAccessibility::statesAreAnnounced() {
+    QFETCH(QString, state);
+    QFETCH(QString, said);
+    Suspects s(state == QLatin1String("empty") ? 0 : 2, true, state == QLatin1String("failed"));
+    QVERIFY(s.Activate());
+    s.child<QWidget>("lblShowHistorySuspects")->setFocus(Qt::TabFocusReason);
+    Listener listener;
+    if (state == QLatin1String("failed") || state == QLatin1String("empty")) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+        s.f.Pump();
+    } else if (state == QLatin1String("loading")) {
+        s.f.sender.delivery = ScriptedSender::Delivery::Manual;
+        s.f.window()->ResetViews();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+        s.f.Pump();
+        s.f.window()->TimerLoadingTimer();
+    } else {
+        s.f.sender.delivery = ScriptedSender::Delivery::Manual;
+        s.f.modalAnswer = 1;
+        s.f.window()->btnUnBlockClick();
+        s.f.window()->TimerUnblockTimer();
+    }
+    QVERIFY2(Listener::Announced().contains(said), qPrintable(Listener::Announced().join(u'|')));
+    QCOMPARE(FocusName(), QStringLiteral("lblShowHistorySuspects"));
 }
 
 void TestAccessibility::suspectsTabOrder() {

@@ -340,5 +340,22 @@
         <source>No se ha podido preparar el almacén de cuarentena %1.</source>
         <translation>The quarantine store %1 could not be prepared.</translation>
     </message>
+    <!-- What a screen reader hears of the suspects window away from the focus: an item's place, an action's outcome. -->
+    <message>
+        <source>%d de %d</source>
+        <translation>%d of %d</translation>
+    </message>
+    <message>
+        <source>Se ha eliminado %s.</source>
+        <translation>%s has been removed.</translation>
+    </message>
+    <message>
+        <source>Se ha desbloqueado %s.</source>
+        <translation>%s has been unblocked.</translation>
+    </message>
+    <message>
+        <source>Elemento seleccionado: %s, %s.</source>
+        <translation>Selected item: %s, %s.</translation>
+    </message>
 </context>
 </TS>

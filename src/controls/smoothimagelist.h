@@ -166,6 +166,7 @@ private:
     int m_wheelRemainder = 0;
     int m_updateLock = 0;
     bool m_dirty = false;
+    bool m_notifyPending = false;
 
     QSize m_itemSize{90, 75};
     int m_imageSize = 48;
