@@ -18,6 +18,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTest>
 #include <QtGui/private/qguiapplication_p.h>
 #include <QtGui/qpa/qplatformaccessibility.h>
@@ -158,6 +159,10 @@ private Q_SLOTS:
     void focusedControlsDrawAFocusFrame();
     void confirmationReadsItsTitleAndMessage();
     void messageWindowReadsItsTitleAndMessage();
+    void captionButtonTakesTheTranslatedName();
+    void linksAreLinks_data();
+    void linksAreLinks();
+    void movingBetweenTheLinksOfALabelAnnouncesEach();
     void gridIsATableOfPlainCells();
     void historyTabOrder();
     void historyArrowsMoveTheRowAndItsActions();
@@ -516,6 +521,21 @@ void TestAccessibility::focusedControlsDrawAFocusFrame() {
 
 // Dialogs.
 
+namespace {
+
+// Every text a reader can meet in a window: the names and descriptions of all its objects.
+void CollectTexts(QAccessibleInterface* iface, QStringList& texts) {
+    if (!iface)
+        return;
+    for (const QAccessible::Text t : {QAccessible::Name, QAccessible::Description})
+        if (const QString text = iface->text(t); !text.isEmpty())
+            texts << text;
+    for (int i = 0; i < iface->childCount(); ++i)
+        CollectTexts(iface->child(i), texts);
+}
+
+} // namespace
+
 void TestAccessibility::confirmationReadsItsTitleAndMessage() {
     Suspects s(1);
     QTRY_COMPARE(s.carousel()->Count(), 1);
@@ -523,6 +543,8 @@ void TestAccessibility::confirmationReadsItsTitleAndMessage() {
     QString name;
     QString description;
     QString focus;
+    QString closeName;
+    QStringList texts;
     s.f.modalAnswer = 2;
     s.f.inspectDialog = [&](QDialog* d) {
         QAccessibleInterface* dialog = Accessible(d);
@@ -530,17 +552,24 @@ void TestAccessibility::confirmationReadsItsTitleAndMessage() {
         name = dialog->text(QAccessible::Name);
         description = dialog->text(QAccessible::Description);
         focus = d->focusWidget() ? d->focusWidget()->objectName() : QString();
+        closeName = Accessible(d->findChild<QWidget*>(QStringLiteral("btnClose")))->text(QAccessible::Name);
+        CollectTexts(dialog, texts);
     };
     QTest::mouseClick(s.child<QWidget>("btnUnBlock"), Qt::LeftButton);
     QCOMPARE(role, QAccessible::Dialog);
     QCOMPARE(name, QStringLiteral("No bloquear elemento"));
-    QVERIFY2(description.startsWith(QStringLiteral("Vas a desbloquear el elemento:")),
-             qPrintable(description));
-    QVERIFY2(description.contains(QStringLiteral("Norvik Software recomienda no desbloquear")),
-             qPrintable(description));
-    QVERIFY2(description.endsWith(QStringLiteral("¿Deseas ignorar la recomendación y continuar?")),
-             qPrintable(description));
-    QVERIFY2(!description.contains(QLatin1Char('<')), qPrintable(description));
+    // Read once: by its lines, not again in a description.
+    QCOMPARE(description, QString());
+    const QStringList lines{
+        "Vas a desbloquear el elemento: item1.exe, bloqueado por ser una barra de herramientas.",
+        "Norvik Software recomienda no desbloquear éste elemento ya que podría resultar muy perjudicial para "
+        "el funcionamiento de tu PC y la integridad de tus archivos.",
+        "¿Deseas ignorar la recomendación y continuar?"};
+    for (const QString& line : lines)
+        QVERIFY2(texts.count(line) == 1, qPrintable(line + QStringLiteral(" in: ") + texts.join(u'|')));
+    for (const QString& text : std::as_const(texts))
+        QVERIFY2(!text.contains(QLatin1Char('<')), qPrintable(text));
+    QCOMPARE(closeName, QStringLiteral("Cerrar"));
     // "No" has the focus.
     QCOMPARE(focus, QStringLiteral("BCancelar"));
 }
@@ -549,17 +578,101 @@ void TestAccessibility::messageWindowReadsItsTitleAndMessage() {
     TFormMessage window(QStringLiteral("/nonexistent/ZRUNResources.so"));
     window.Fill(TFormMessage::kSingleButton, QStringLiteral("Ha ocurrido un error inesperado"),
                 QStringLiteral("Ha ocurrido un error inesperado con el Código 5"),
-                QStringLiteral("Si quieres <A HREF=\"sendSugest\">envíanos una sugerencia</A>."),
+                QStringLiteral("Si quieres ayudarnos, <A HREF=\"sendSugest\">envíanos una sugerencia</A>."),
                 QStringLiteral("Cerrar"), QString());
     QAccessibleInterface* dialog = Accessible(&window);
-    QCOMPARE(dialog->role(), QAccessible::Dialog);
+    // A message that something went wrong is an alert.
+    QCOMPARE(dialog->role(), QAccessible::AlertMessage);
     QCOMPARE(dialog->text(QAccessible::Name), QStringLiteral("Ha ocurrido un error inesperado"));
-    QCOMPARE(dialog->text(QAccessible::Description),
-             QStringLiteral(
-                 "Ha ocurrido un error inesperado con el Código 5\nSi quieres envíanos una sugerencia."));
-    // The link of the second line is a tab stop; the first line, without one, is not.
-    QCOMPARE(window.findChild<QWidget*>(QStringLiteral("LMessage2"))->focusPolicy(), Qt::TabFocus);
+    QCOMPARE(dialog->text(QAccessible::Description), QString());
+    QStringList texts;
+    CollectTexts(dialog, texts);
+    for (const char* line : {"Ha ocurrido un error inesperado con el Código 5",
+                             "Si quieres ayudarnos, envíanos una sugerencia."})
+        QVERIFY2(texts.count(QString::fromUtf8(line)) == 1, qPrintable(texts.join(u'|')));
+    QCOMPARE(Accessible(window.findChild<QWidget*>(QStringLiteral("btnClose")))->text(QAccessible::Name),
+             QStringLiteral("Cerrar"));
+    // The link of the second line is a tab stop and a link; the first line, without one, is not.
+    auto* second = window.findChild<THTMLabel*>(QStringLiteral("LMessage2"));
+    QCOMPARE(second->focusPolicy(), Qt::TabFocus);
     QCOMPARE(window.findChild<QWidget*>(QStringLiteral("LMessage1"))->focusPolicy(), Qt::NoFocus);
+    QAccessibleInterface* link = Accessible(second)->child(0);
+    QVERIFY(link);
+    QCOMPARE(link->role(), QAccessible::Link);
+    QCOMPARE(link->text(QAccessible::Name), QStringLiteral("envíanos una sugerencia"));
+}
+
+void TestAccessibility::captionButtonTakesTheTranslatedName() {
+    TSuspectsActionForm window(nullptr, nullptr);
+    window.SetTexts(QStringLiteral("Title"), QStringLiteral("One"), QStringLiteral("Two"),
+                    QStringLiteral("Three"), QStringLiteral("Yes"), QStringLiteral("No"));
+    window.SetCloseName(QStringLiteral("Close"));
+    QCOMPARE(Accessible(window.findChild<QWidget*>(QStringLiteral("btnClose")))->text(QAccessible::Name),
+             QStringLiteral("Close"));
+}
+
+void TestAccessibility::linksAreLinks_data() {
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("target");
+    QTest::newRow("the history link") << "lblShowHistorySuspects"
+                                      << "Restaurar archivos neutralizados..."
+                                      << "#";
+    QTest::newRow("the description's link") << "lblInformation1"
+                                            << "¿Por qué lo hemos bloqueado?"
+                                            << "1001";
+}
+
+// A link reads as a link, and pressing it follows it as Enter does.
+void TestAccessibility::linksAreLinks() {
+    QFETCH(QString, label);
+    QFETCH(QString, link);
+    QFETCH(QString, target);
+    Suspects s(2);
+    QTRY_COMPARE(s.carousel()->Count(), 2);
+    auto* widget = s.child<THTMLabel>(qPrintable(label));
+    QAccessibleInterface* iface = Accessible(widget);
+    QVERIFY(iface->childCount() >= 1);
+    QAccessibleInterface* child = iface->child(iface->childCount() - 1);
+    QCOMPARE(child->role(), QAccessible::Link);
+    QCOMPARE(child->text(QAccessible::Name), link);
+    QCOMPARE(child->parent(), iface);
+    QCOMPARE(iface->indexOfChild(child), iface->childCount() - 1);
+    QAccessibleActionInterface* actions = child->actionInterface();
+    QVERIFY(actions);
+    QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    QSignalSpy followed(widget, &THTMLabel::AnchorClick);
+    actions->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(followed.size(), 1);
+    QCOMPARE(followed.at(0).at(0).toString(), target);
+    // The label reads as its words, link included.
+    QVERIFY2(iface->text(QAccessible::Name).contains(link), qPrintable(iface->text(QAccessible::Name)));
+}
+
+// Tab walks the links of one label: the reader hears each link as the keyboard reaches it.
+void TestAccessibility::movingBetweenTheLinksOfALabelAnnouncesEach() {
+    QWidget window;
+    auto* before = new TZRUNButton(&window);
+    before->setObjectName(QStringLiteral("before"));
+    auto* label = new THTMLabel(&window);
+    label->setObjectName(QStringLiteral("label"));
+    label->SetHTMLText(QStringLiteral("<a href=\"one\">Uno</a> y <A HREF=\"two\">dos</A>"));
+    window.show();
+    QVERIFY(Activate(&window));
+    before->setFocus(Qt::TabFocusReason);
+    Listener listener;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    QCOMPARE(Listener::Focused().last(), Listener::Role(QAccessible::Link, QStringLiteral("Uno")));
+    QCOMPARE(Accessible(label)->focusChild()->text(QAccessible::Name), QStringLiteral("Uno"));
+    QTest::keyClick(label, Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    QCOMPARE(Listener::Focused().last(), Listener::Role(QAccessible::Link, QStringLiteral("dos")));
+    QVERIFY(Accessible(label)->child(1)->state().focused);
+    QVERIFY(!Accessible(label)->child(0)->state().focused);
+    QTest::keyClick(label, Qt::Key_Backtab, Qt::ShiftModifier);
+    QCoreApplication::processEvents();
+    QCOMPARE(Listener::Focused().last(), Listener::Role(QAccessible::Link, QStringLiteral("Uno")));
 }
 
 // History window.

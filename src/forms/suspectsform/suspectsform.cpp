@@ -738,6 +738,7 @@ void TSuspectsForm::btnUnBlockClick() {
     platform::SetApplicationMainWindow(this);
     QPointer<TSuspectsActionForm> dialog = new TSuspectsActionForm(this, m_controller->ResourceLibrary());
     dialog->SetTexts(title, first, second, third, accept, cancel);
+    dialog->SetCloseName(TranslateText(t, QStringLiteral("Cerrar")));
     dialog->CancelFirst();
     const int result = dialog->ShowModal();
     platform::SetApplicationMainWindow(mainWindow);

@@ -46,18 +46,22 @@ int ShowCatalogMessage(int kind, const ZrunTranslationSource* source, const stMe
         QStringLiteral("Si quieres ayudarnos a mejorar <A HREF=\"sendSugest\">envíanos una sugerencia</A> "
                        "con información acerca de este error y cómo se ha producido."));
     const QString button = TranslateText(source, QStringLiteral("Cerrar"));
+    // The caption's close button closes, as the single button does: both are "Cerrar".
     return ShowMessageWindow(TFormMessage::kSingleButton, title, first, second, button, QString(),
-                             request.linkAction, request.context, 0);
+                             request.linkAction, request.context, 0, button);
 }
 
 int ShowMessageWindow(int selector, const QString& title, const QString& first, const QString& second,
                       const QString& firstButton, const QString& secondButton,
-                      stMessageRequest::LinkAction action, void* context, std::uint32_t extra) {
+                      stMessageRequest::LinkAction action, void* context, std::uint32_t extra,
+                      const QString& closeName) {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return TFormMessage::kResultFirst;
     try {
         TFormMessage window;
         window.Fill(selector, title, first, second, firstButton, secondButton);
+        if (!closeName.isEmpty())
+            window.SetCloseName(closeName);
         window.SetLinkAction(action, context, extra);
         return window.ShowModal();
     } catch (...) {
@@ -73,6 +77,7 @@ TFormMessage::TFormMessage(const QString& resourceLibraryPath)
                             .closeResult = kResultClose,
                             .swallowF10 = true}) {
     setObjectName(QStringLiteral("FormMessage"));
+    InstallAlertRole();
     BuildForm();
     m_resources.Load(resourceLibraryPath, 0, true);
     LoadPictures();
@@ -80,7 +85,9 @@ TFormMessage::TFormMessage(const QString& resourceLibraryPath)
     LayoutContent();
 }
 
-TFormMessage::~TFormMessage() = default;
+TFormMessage::~TFormMessage() {
+    RemoveAlertRole();
+}
 
 QString TFormMessage::DefaultResourceLibraryPath() {
     return ProductLibraryPath(ModuleFolder(), QStringLiteral("ZRUNResources.dll"));
@@ -132,7 +139,7 @@ void TFormMessage::Fill(int selector, const QString& title, const QString& first
     LMessage1->SetHTMLText(FitHtmlToWidth(first, LMessage1->font(), LMessage1->width()));
     LMessage2->SetHTMLText(FitHtmlToWidth(second, LMessage2->font(), LMessage2->width()));
 
-    DescribeDialog(this, title, {first, second});
+    DescribeDialog(this, title);
     const bool single = selector == kSingleButton;
     if (single) {
         BSoloAceptar->SetCaption(firstButton);

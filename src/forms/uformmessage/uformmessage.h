@@ -25,10 +25,12 @@ struct stMessageRequest {
 int ShowCatalogMessage(int kind, const ZrunTranslationSource* source, const stMessageRequest& request);
 
 // Creates the message window, fills it, runs it modally and destroys it; returns the modal
-// result, or 1 when the window cannot be created. Texts are marked up already.
+// result, or 1 when the window cannot be created. Texts are marked up already; closeName is
+// what a screen reader calls the caption's close button (translated "Cerrar" when empty).
 int ShowMessageWindow(int selector, const QString& title, const QString& first, const QString& second,
                       const QString& firstButton, const QString& secondButton,
-                      stMessageRequest::LinkAction action, void* context, std::uint32_t extra);
+                      stMessageRequest::LinkAction action, void* context, std::uint32_t extra,
+                      const QString& closeName = QString());
 
 // The module's message box: borderless, rounded, skinned, dragged by its caption bar. It opens
 // its own copy of the resource library and holds it for its life.
