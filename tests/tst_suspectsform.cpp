@@ -138,6 +138,8 @@ private Q_SLOTS:
     void navigationOnAnEmptyCarouselStartsNoTimer();
     void navigationScrollsAndRepeats();
     void actionsFollowTheConfiguration();
+    void historyLinkBringsBackAMinimisedHistory_data();
+    void historyLinkBringsBackAMinimisedHistory();
 };
 
 void TestSuspectsForm::layoutByName_data() {
@@ -586,6 +588,36 @@ void TestSuspectsForm::actionsFollowTheConfiguration() {
     auto* unblock = f.window()->findChild<TZRUNButton*>(QStringLiteral("btnUnBlock"));
     QVERIFY(!unblock->isEnabled());
     QVERIFY(!f.window()->findChild<TZRUNButton*>(QStringLiteral("btnRemove"))->isEnabled());
+}
+
+void TestSuspectsForm::historyLinkBringsBackAMinimisedHistory_data() {
+    QTest::addColumn<bool>("maximised");
+    QTest::newRow("a normal window") << false;
+    QTest::newRow("a window maximised before") << true;
+}
+
+// A minimised window counts as visible; the link must bring it back, in front, as it was.
+void TestSuspectsForm::historyLinkBringsBackAMinimisedHistory() {
+    QFETCH(bool, maximised);
+    Window w(SampleElements(2));
+    QTRY_COMPARE(w.carousel()->Count(), 2);
+    auto* link = w.child<THTMLabel>("lblShowHistorySuspects");
+    Q_EMIT link->AnchorClick(QStringLiteral("#"));
+    QWidget* history = w.f.controller().HistoryWindow();
+    QVERIFY(history && history->isVisible());
+    if (maximised) {
+        QTest::mouseClick(history->findChild<QWidget*>(QStringLiteral("btnMaximize")), Qt::LeftButton);
+        QVERIFY(history->findChild<QWidget*>(QStringLiteral("btnRestore"))->isVisibleTo(history));
+    }
+    const QRect before = history->geometry();
+    QTest::mouseClick(history->findChild<QWidget*>(QStringLiteral("btnMinimize")), Qt::LeftButton);
+    QVERIFY(history->isMinimized());
+    QVERIFY(history->isVisible());
+    Q_EMIT link->AnchorClick(QStringLiteral("#"));
+    QVERIFY(!history->isMinimized());
+    QVERIFY(history->isVisible());
+    QTRY_COMPARE(history->geometry(), before);
+    QTRY_COMPARE(QApplication::activeWindow(), history);
 }
 
 QTEST_MAIN(TestSuspectsForm)

@@ -696,6 +696,10 @@ void TSuspectsForm::lblShowHistorySuspectsAnchorClick(const QString& /*anchor*/)
                               static_cast<std::intptr_t>(store ? store->Count() : 0));
         platform::SetApplicationMainWindow(mainWindow);
     }
+    // A minimised window counts as visible, and raising it leaves it minimised: it comes back
+    // first, as it was before (maximised or not).
+    if (history->isMinimized())
+        history->setWindowState(history->windowState() & ~Qt::WindowMinimized);
     if (history->isVisible()) {
         history->raise();
         history->activateWindow();
