@@ -6,6 +6,7 @@
 #include "controls/zrunbutton.h"
 #include "forms/historysuspectsform/historysuspectsform.h"
 #include "forms/suspectsform/suspectsform.h"
+#include "forms/tt1/tt1.h"
 #include "module/suspects.h"
 #include "platform/hooks.h"
 #include "platform/system.h"
@@ -13,11 +14,13 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -140,6 +143,8 @@ private Q_SLOTS:
     void actionsFollowTheConfiguration();
     void historyLinkBringsBackAMinimisedHistory_data();
     void historyLinkBringsBackAMinimisedHistory();
+    void itemHintLeavesWithThePointer_data();
+    void itemHintLeavesWithThePointer();
 };
 
 void TestSuspectsForm::layoutByName_data() {
@@ -618,6 +623,65 @@ void TestSuspectsForm::historyLinkBringsBackAMinimisedHistory() {
     QVERIFY(history->isVisible());
     QTRY_COMPARE(history->geometry(), before);
     QTRY_COMPARE(QApplication::activeWindow(), history);
+}
+
+void TestSuspectsForm::itemHintLeavesWithThePointer_data() {
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<bool>("stays");
+    QTest::addColumn<int>("from"); // where on the item, a place of the row's own
+    QTest::newRow("up to the history link") << "link" << false << 0;
+    QTest::newRow("on to the next item") << "next item" << false << 2;
+    QTest::newRow("off the items, within the row") << "row" << false << 4;
+    QTest::newRow("within its own item") << "own item" << true << 6;
+}
+
+// Moving from the second item up to the history link, the click must reach the link: the hint
+// lets clicks through and leaves as soon as the pointer leaves its item.
+void TestSuspectsForm::itemHintLeavesWithThePointer() {
+    QFETCH(QString, to);
+    QFETCH(bool, stays);
+    QFETCH(int, from);
+    Window w(SampleElements(5));
+    QTRY_COMPARE(w.carousel()->Count(), 5);
+    QWindow* window = w.f.parent.windowHandle();
+    auto pointAt = [&](QWidget* widget, QPoint at) {
+        QTest::mouseMove(window, widget->mapTo(&w.f.parent, at));
+    };
+    // Each row from a point of its own: the same request at the same place is not served twice.
+    const QPoint row(from, 0);
+    const QRect item = w.carousel()->ItemRect(1);
+    pointAt(&w.f.parent, QPoint(1, 1));
+    pointAt(w.carousel(), item.center() + row);
+    QHelpEvent request(QEvent::ToolTip, item.center() + row, w.carousel()->mapToGlobal(item.center() + row));
+    QApplication::sendEvent(w.carousel(), &request);
+    auto shownHint = []() -> TfrmTT1* {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* hint = qobject_cast<TfrmTT1*>(top); hint && hint->isVisible())
+                return hint;
+        return nullptr;
+    };
+    TfrmTT1* hint = shownHint();
+    QVERIFY(hint);
+    QVERIFY(hint->findChild<THTMLabel*>(QStringLiteral("lblMsg"))
+                ->HTMLText()
+                .contains(QStringLiteral("item2.exe")));
+    // A click on it goes to what lies under it.
+    QVERIFY(hint->TakesNoInput());
+    auto* link = w.child<THTMLabel>("lblShowHistorySuspects");
+    if (to == QLatin1String("link"))
+        pointAt(link, QPoint(40, link->height() / 2));
+    else if (to == QLatin1String("next item"))
+        pointAt(w.carousel(), w.carousel()->ItemRect(2).center());
+    else if (to == QLatin1String("row"))
+        pointAt(w.carousel(), QPoint(item.right() + 2, 2));
+    else
+        pointAt(w.carousel(), item.center() + row + QPoint(5, 5));
+    QCOMPARE(shownHint() != nullptr, stays);
+    if (to != QLatin1String("link"))
+        return;
+    QTest::mouseClick(window, Qt::LeftButton, {}, link->mapTo(&w.f.parent, QPoint(40, link->height() / 2)));
+    QVERIFY(w.f.controller().HistoryWindow());
+    QVERIFY(w.f.controller().HistoryWindow()->isVisible());
 }
 
 QTEST_MAIN(TestSuspectsForm)

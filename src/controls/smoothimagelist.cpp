@@ -310,8 +310,10 @@ void TSmoothImageList::SetHoverIndex(int index) {
     }
     if (hint != toolTip())
         setToolTip(hint);
-    if (changed)
+    if (changed) {
         update();
+        Q_EMIT HoverIndexChanged(index);
+    }
 }
 
 void TSmoothImageList::SelectByUser(int index) {

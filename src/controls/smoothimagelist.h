@@ -115,6 +115,8 @@ Q_SIGNALS:
     void ItemZoomed(int index);
     // Emitted after the carousel handled a mouse button release.
     void MouseButtonReleased();
+    // The pointer moved onto another item, or off the items (-1).
+    void HoverIndexChanged(int index);
     void CountChanged(int count);
     void SelectedIndexChanged(int index);
     void TopIndexChanged(int topIndex);

@@ -142,6 +142,9 @@ TSuspectsForm::TSuspectsForm(QWidget* owner, CSuspects* controller)
     // 5. The carousel keeps its highlight on the described item.
     connect(lwSuspects2, &TSmoothImageList::MouseButtonReleased, this,
             &TSuspectsForm::KeepHighlightOnDescribedItem);
+    // An item's hint leaves with the pointer: it never stands over the control the pointer
+    // goes to next (above the row, the history link).
+    connect(lwSuspects2, &TSmoothImageList::HoverIndexChanged, this, [] { tooltips::HideAllTooltips(); });
     // 6. Caption, history link; no description yet.
     setWindowTitle(TranslateText(m_translator, QStringLiteral("Papelera de reciclaje")));
     lblShowHistorySuspects->SetHTMLText(
@@ -1051,6 +1054,12 @@ void TSuspectsForm::ToolTipShow(QString& hintText, stHintRequest& request, bool&
     if (hintText.isEmpty())
         mayShow = false;
     request.hintPosition = QCursor::pos();
+    // An item's hint is about that item, not the whole row.
+    if (request.hintControl == lwSuspects2) {
+        const int item = lwSuspects2->IndexAt(lwSuspects2->mapFromGlobal(request.cursorPosition));
+        if (item >= 0)
+            request.cursorRect = lwSuspects2->ItemRect(item);
+    }
 }
 
 void TSuspectsForm::AnchorClick(const QString& /*anchor*/) {}
