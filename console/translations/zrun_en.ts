@@ -357,5 +357,10 @@
         <source>Elemento seleccionado: %s, %s.</source>
         <translation>Selected item: %s, %s.</translation>
     </message>
+    <!-- The console's status line while the suspects window shows that its list could not be fetched. -->
+    <message>
+        <source>Protección activa · no se ha podido obtener la lista de elementos bloqueados</source>
+        <translation>Protection on · the list of blocked items could not be retrieved</translation>
+    </message>
 </context>
 </TS>
