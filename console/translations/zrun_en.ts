@@ -362,5 +362,10 @@
         <source>Protección activa · no se ha podido obtener la lista de elementos bloqueados</source>
         <translation>Protection on · the list of blocked items could not be retrieved</translation>
     </message>
+    <!-- A link of the module's windows when no web browser could open its page. -->
+    <message>
+        <source>No se ha podido abrir la página en el navegador.</source>
+        <translation>The page could not be opened in a web browser.</translation>
+    </message>
 </context>
 </TS>

@@ -288,6 +288,11 @@ void TSuspectsForm::BuildLayout() {
     lblInformation1->SetAutoHeight(true);
     WhiteText(lblInformation1);
     connect(lblInformation1, &THTMLabel::AnchorClick, this, &TSuspectsForm::lblInformation1AnchorClick);
+    lblLinkFailed = Make<QLabel>(pnlInformation, "lblLinkFailed", {30, 47, kClientWidth - 60, 13});
+    lblLinkFailed->setFont(Verdana(11));
+    lblLinkFailed->setTextFormat(Qt::PlainText);
+    TextColour(lblLinkFailed, kLoadingColour);
+    lblLinkFailed->hide();
     // Aligned to the bottom of its parent, 5 px above the edge.
     pnlButtons = Make<TZRUNTransPanel>(pnlInformation, "pnlButtons", {0, 89 - 5 - 23, kClientWidth, 23});
     btnUnBlock = Make<TZRUNButton>(pnlButtons, "btnUnBlock", {144, 1, 113, 19});
@@ -653,6 +658,7 @@ void TSuspectsForm::lwSuspects2ItemSelect(int index) {
 }
 
 void TSuspectsForm::ShowDescription(const ST_BLELEMENT& element) {
+    lblLinkFailed->hide();
     QString text = DescriptionText(m_translator, element, m_controller->LabName());
     if (element.category != 20) {
         lblInformation1->SetHTMLText(text);
@@ -675,7 +681,20 @@ void TSuspectsForm::lblInformation1AnchorClick(const QString& anchor) {
     // A link that is not a number opens nothing.
     if (!ParseDetectionAnchor(anchor, detection))
         return;
-    LaunchDetectionInfo(m_controller->LaunchContext(), detection);
+    if (!LaunchDetectionInfo(m_controller->LaunchContext(), detection))
+        ShowLinkFailure();
+}
+
+// Without a web browser the click would do nothing at all: it says so, under the description
+// and to a screen reader.
+void TSuspectsForm::ShowLinkFailure() {
+    lblLinkFailed->setText(
+        TranslateText(m_translator, QStringLiteral("No se ha podido abrir la página en el navegador.")));
+    const int below = lblInformation1->geometry().bottom() + 2;
+    lblLinkFailed->move(lblLinkFailed->x(), std::min(below, pnlButtons->y() - lblLinkFailed->height()));
+    lblLinkFailed->show();
+    lblLinkFailed->raise();
+    Announce(lblLinkFailed->text());
 }
 
 void TSuspectsForm::lblShowHistorySuspectsAnchorClick(const QString& /*anchor*/) {

@@ -121,6 +121,7 @@ private:
     bool FocusIsIn(const QWidget* area) const;
     void KeepFocusOn(QWidget* target, const QWidget* leaving);
     void Announce(const QString& text);
+    void ShowLinkFailure();
     // "Se ha desbloqueado ..." once the list came back without the item; empty otherwise.
     QString TakeUnblockOutcome();
     QString PositionText(int index) const;
@@ -185,6 +186,7 @@ private:
     QLabel* lblListFailedLw = nullptr;
     TZRUNTransPanel* pnlInformation = nullptr;
     THTMLabel* lblInformation1 = nullptr;
+    QLabel* lblLinkFailed = nullptr; // a link that opened nothing says so under the description
     TZRUNTransPanel* pnlButtons = nullptr;
     TZRUNButton* btnUnBlock = nullptr;
     TZRUNButton* btnRemove = nullptr;
