@@ -113,7 +113,7 @@ void TFormMessage::BuildForm() {
     lblLinkFailed->setTextFormat(Qt::PlainText);
     lblLinkFailed->setWordWrap(true);
     lblLinkFailed->setGeometry(0, 0, kLinesWidth, 13);
-    formkit::TextColour(lblLinkFailed, kLinkColour);
+    formkit::WhiteText(lblLinkFailed);
     lblLinkFailed->hide();
     m_announcer = new TAnnouncer(this);
 
