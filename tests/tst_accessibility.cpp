@@ -292,7 +292,8 @@ void TestAccessibility::focusStaysInTheWindowAfterAnAction_data() {
     QTest::newRow("unblocked after the warning")
         << 3 << "unblock"
         << "lwSuspects2"
-        << "item2.exe" << QStringList{"Se ha desbloqueado item1.exe."};
+        << "item2.exe"
+        << QStringList{"Se ha desbloqueado item1.exe. Elemento seleccionado: item2.exe, 1 de 2."};
     QTest::newRow("a removal the service refused, its message closed") << 3 << "failed remove"
                                                                        << "btnRemove"
                                                                        << "" << QStringList{};
@@ -321,6 +322,11 @@ void TestAccessibility::focusStaysInTheWindowAfterAnAction() {
     QWidget* button = s.child<QWidget>(unblock ? "btnUnBlock" : "btnRemove");
     button->setFocus(Qt::TabFocusReason);
     s.f.modalAnswer = 1;
+    // As a real modal loop: the question or message takes the activation and the focus.
+    s.f.inspectDialog = [](QDialog* d) {
+        d->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), d);
+    };
     Listener listener;
     if (action == QLatin1String("F5"))
         QTest::keyClick(button, Qt::Key_F5);

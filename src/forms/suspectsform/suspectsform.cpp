@@ -544,7 +544,7 @@ void TSuspectsForm::EndFillData() {
             else
                 ShowEmptyState(outcome);
         } else if (!outcome.isEmpty()) {
-            Announce(outcome);
+            Announce(outcome + SelectedItemText());
         }
     }
     PostToHistory(m_controller->Messages().WM_ENDFILLDATA, 0, 0);
@@ -854,13 +854,20 @@ void TSuspectsForm::RemoveItemFromView(std::uint32_t key) {
     // that one (the second click of a slow double click) must not act on this one.
     if (m_selectedKey != removedKey)
         m_gesture.itemChanged = true;
-    if (outcome.isEmpty())
-        return;
-    if (const stBlaElements* entry = EntryOfPosition(0))
-        outcome += QLatin1Char(' ') +
-                   FormatText(TranslateText(m_translator, QStringLiteral("Elemento seleccionado: %s, %s.")),
-                              {SpokenName(entry->element), PositionText(0)});
-    Announce(outcome);
+    if (!outcome.isEmpty())
+        Announce(outcome + SelectedItemText());
+}
+
+// " Elemento seleccionado: name, 1 de 13." for the item described now; after an outcome the
+// reader may have missed it.
+QString TSuspectsForm::SelectedItemText() const {
+    const int position = PositionOfKey(m_selectedKey);
+    const stBlaElements* entry = EntryOfPosition(position);
+    if (!entry)
+        return {};
+    return QLatin1Char(' ') +
+           FormatText(TranslateText(m_translator, QStringLiteral("Elemento seleccionado: %s, %s.")),
+                      {SpokenName(entry->element), PositionText(position)});
 }
 
 void TSuspectsForm::StartGesture(QObject* button) {
@@ -873,7 +880,9 @@ bool TSuspectsForm::HeldBySameGesture(QObject* button) const {
 }
 
 bool TSuspectsForm::FocusIsIn(const QWidget* area) const {
-    const QWidget* focus = QApplication::focusWidget();
+    // The window's own focus, active or not: a question that just closed still has the
+    // activation, and the window takes its focus back from here.
+    const QWidget* focus = window()->focusWidget();
     return focus && area && (focus == area || area->isAncestorOf(focus));
 }
 

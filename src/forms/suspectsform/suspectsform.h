@@ -125,6 +125,7 @@ private:
     // "Se ha desbloqueado ..." once the list came back without the item; empty otherwise.
     QString TakeUnblockOutcome();
     QString PositionText(int index) const;
+    QString SelectedItemText() const;
     QString SpokenName(const ST_BLELEMENT& element) const;
     std::int64_t Now() const;
     void StartUnblock(const stItemRef& item);
