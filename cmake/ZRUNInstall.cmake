@@ -22,7 +22,7 @@ install(FILES ${PROJECT_BINARY_DIR}/ZRUNSuspectsConfig.cmake
     DESTINATION ${ZRUN_INSTALL_CMAKEDIR} COMPONENT development)
 
 # The repository has no licence file yet: one added as LICENSE is installed without more ado.
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT runtime)
+# (The users' README and the copyright file are the packaging folder's.)
 if(EXISTS ${PROJECT_SOURCE_DIR}/LICENSE)
     install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT runtime)
 endif()

@@ -1,5 +1,6 @@
 #include "consoleform.h"
 
+#include "consolestatus.h"
 #include "platform/messages.h"
 #include "platform/system.h"
 #include "service/protectionservice.h"
@@ -245,6 +246,7 @@ bool TConsoleForm::StartModule() {
         m_suspectsHandle = platform::HandleOf(m_suspectsWindow);
         m_suspectsWindow->move(0, 0);
         m_suspectsWindow->show();
+        WatchListFailure(m_suspectsWindow, this, [this] { RefreshStatus(); });
     }
     // The quarantine changes under the user's hands: keep the line in step with it.
     auto* refresh = new QTimer(this);
@@ -258,7 +260,8 @@ bool TConsoleForm::StartModule() {
 void TConsoleForm::RefreshStatus() {
     if (!m_service)
         return;
-    ShowStatus(m_service->StatusText([this](const QString& key) { return Tr(key); }));
+    ShowStatus(ConsoleStatusText(*m_service, ShowsListFailure(m_suspectsWindow),
+                                 [this](const QString& key) { return Tr(key); }));
 }
 
 void TConsoleForm::StoreChanged() {

@@ -1,5 +1,6 @@
 #include "consoleoptions.h"
 
+#include "consolelanguage.h"
 #include "service/protectionservice.h"
 
 #include <QCommandLineParser>
@@ -77,6 +78,7 @@ int IntValue(QCommandLineParser& parser, const QCommandLineOption& option, int f
 
 ConsoleOptions ParseConsoleOptions(const QStringList& arguments) {
     ConsoleOptions o;
+    o.language = DesktopLanguage();
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("ZRUN console: shows the quarantine of the embedded "
                                                     "protection service through the ZRUNSuspects module."));

@@ -88,9 +88,15 @@ private=${private#./}
 [ -n "$private" ] && [ "$private" != . ] || fail "no private folder with zrun-console in $stage"
 for file in "$private/ZRUNSuspects.so" "$private/ZRUNResources.so" "$private/ZRUNUtils.so" \
     "$private/libzrun_platform.so" "$private/zrun-console" bin/zrun-console include/zrun/suspects.h \
-    share/applications/zrun-console.desktop share/doc/zrunsuspects/README.md; do
+    share/applications/zrun-console.desktop share/doc/zrunsuspects/README.md share/doc/zrunsuspects/copyright; do
     [ -e "$stage/$file" ] || fail "$file is not installed"
 done
+cmp -s "$stage/share/doc/zrunsuspects/README.md" "$source_dir/packaging/README.md" ||
+    fail "the installed README is not the one for users (packaging/README.md)"
+head -1 "$stage/share/doc/zrunsuspects/copyright" |
+    grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "the copyright file is not in the machine-readable format"
+
 [ "$(realpath "$stage/bin/zrun-console")" = "$stage/$private/zrun-console" ] ||
     fail "bin/zrun-console does not lead to $private/zrun-console"
 find "$stage" -name ZRUNSuspectsConfig.cmake | grep -q . || fail "no package configuration installed"
@@ -124,7 +130,8 @@ deb=$(ls "$work"/deb/zrunsuspects_"$version"_*.deb)
 dpkg-deb -I "$deb"
 dpkg-deb -c "$deb" | tee "$work/contents.txt"
 for file in ./usr/bin/zrun-console ./usr/lib/zrunsuspects/ZRUNSuspects.so ./usr/include/zrun/suspects.h \
-    ./usr/share/applications/zrun-console.desktop ./usr/share/icons/hicolor/256x256/apps/zrun-console.png; do
+    ./usr/share/applications/zrun-console.desktop ./usr/share/icons/hicolor/256x256/apps/zrun-console.png \
+    ./usr/share/doc/zrunsuspects/copyright ./usr/share/doc/zrunsuspects/README.md; do
     grep -q " $file\( \|$\)" "$work/contents.txt" || fail "the package has no $file"
 done
 depends=$(dpkg-deb -f "$deb" Depends)

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QLibraryInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -469,6 +470,9 @@ private Q_SLOTS:
     void theCompiledCatalogueAnswersAsWritten();
     void trickyTexts_data();
     void trickyTexts();
+    void spanishIsCorrectedThroughTheCatalogue_data();
+    void spanishIsCorrectedThroughTheCatalogue();
+    void correctionsKeepPlaceholdersAndMarkup();
     void lineEndsAndSpacesSurviveCompilation();
 
 private:
@@ -668,6 +672,68 @@ void TestConsoleCatalogue::trickyTexts() {
     } else {
         QCOMPARE(text.value_or(QStringLiteral("<none>")), answer);
     }
+}
+
+// The windows ask with their keys as written, spelling slips included; a Spanish reader sees
+// what the Spanish catalogue answers for them.
+void TestConsoleCatalogue::spanishIsCorrectedThroughTheCatalogue_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("a demonstrative with an accent")
+        << "<B>%s recomienda no desbloquear éste elemento</B> ya que podría resultar muy perjudicial para el "
+           "funcionamiento de tu PC y la integridad de tus archivos."
+        << "<B>%s recomienda no desbloquear este elemento</B>, ya que podría resultar muy perjudicial para "
+           "el "
+           "funcionamiento de tu PC y la integridad de tus archivos.";
+    QTest::newRow("a verb for a demonstrative")
+        << "<B>Está acción no se podrá deshacer</B>. Los archivos a los que hace referencia se eliminarán y "
+           "ya no se podrán recuperar."
+        << "<B>Esta acción no se podrá deshacer</B>. Los archivos a los que hace referencia se eliminarán y "
+           "ya no se podrán recuperar.";
+    QTest::newRow("a capital in mid-sentence") << "Ha ocurrido un error inesperado con el Código %d"
+                                               << "Ha ocurrido un error inesperado con el código %d.";
+    QTest::newRow("a comma after the condition")
+        << "Si alguna vez %s neutraliza un programa que deseas utilizar puedes recuperarlo desde aquí"
+        << "Si alguna vez %s neutraliza un programa que deseas utilizar, puedes recuperarlo desde aquí.";
+    QTest::newRow("a comma before the link")
+        << "Si quieres ayudarnos a mejorar <A HREF=\"sendSugest\">envíanos una sugerencia</A> con "
+           "información acerca de este error y cómo se ha producido."
+        << "Si quieres ayudarnos a mejorar, <A HREF=\"sendSugest\">envíanos una sugerencia</A> con "
+           "información acerca de este error y de cómo se ha producido.";
+    QTest::newRow("a comma before the reason")
+        << "<B>%s recomienda no deshacer esta acción</B> ya que podría resultar muy perjudicial para el "
+           "funcionamiento de tu PC y la integridad de tus archivos."
+        << "<B>%s recomienda no deshacer esta acción</B>, ya que podría resultar muy perjudicial para el "
+           "funcionamiento de tu PC y la integridad de tus archivos.";
+}
+
+void TestConsoleCatalogue::spanishIsCorrectedThroughTheCatalogue() {
+    QFETCH(QString, key);
+    QFETCH(QString, shown);
+    // The key stays what a window asks for.
+    QVERIFY2(m_asked.contains(key), qPrintable(QStringLiteral("no window asks for: ") + key));
+    ConsoleTranslator translator(QStringLiteral("es"));
+    QCOMPARE(Answer(translator, key).value_or(QStringLiteral("<none>")), shown);
+    QVERIFY(translator.Misses().isEmpty());
+}
+
+// A corrected text goes where its key went: the same placeholders in the same order, the same
+// links and the same marks.
+void TestConsoleCatalogue::correctionsKeepPlaceholdersAndMarkup() {
+    const Catalogue catalogue = ReadCatalogue(QStringLiteral("es"));
+    QVERIFY2(catalogue.error.isEmpty(), qPrintable(catalogue.error));
+    static const QRegularExpression kept(QStringLiteral("%[sdiu]|%\\d|<[^>]*>"));
+    auto parts = [](const QString& text) {
+        QStringList found;
+        for (auto it = kept.globalMatch(text); it.hasNext();)
+            found << it.next().captured(0);
+        return found;
+    };
+    QStringList wrong;
+    for (const auto& [source, translation] : catalogue.messages)
+        if (!kItemTypeKeys.contains(source) && parts(source) != parts(translation))
+            wrong << source + QStringLiteral(" -> ") + translation;
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(u'\n')));
 }
 
 // A catalogue written by hand the way an entry is added to zrun_en.ts, compiled by the same

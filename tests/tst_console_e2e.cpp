@@ -623,7 +623,7 @@ void TestConsoleEndToEnd::anActionOnAGoneItemIsReported() {
     QTest::mouseClick(console.SuspectsWindow()->findChild<QAbstractButton*>(QStringLiteral("btnRemove")),
                       Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(answer.answered, 20000);
-    QVERIFY2(answer.text.contains(QStringLiteral("Código 5")), qPrintable(answer.text));
+    QVERIFY2(answer.text.contains(QStringLiteral("código 5"), Qt::CaseInsensitive), qPrintable(answer.text));
     // The list is fetched again: what the other removed is gone here too.
     QTRY_COMPARE_WITH_TIMEOUT(CarouselCount(console), 0, 20000);
     QCOMPARE(console.Service()->BlockedCount(), 0);

@@ -187,6 +187,8 @@ private Q_SLOTS:
     void captionBarDragsTheWindow();
     void windowsAreRoundedAndFramed_data();
     void windowsAreRoundedAndFramed();
+    void dialogsOpenOverTheWindowThatAsked_data();
+    void dialogsOpenOverTheWindowThatAsked();
 
     void screenshots();
 
@@ -683,6 +685,69 @@ void TestDialogs::windowsAreRoundedAndFramed() {
     QCOMPARE(shot.pixelColor(window->width() - 30, window->height() - 20), colour);
     QCOMPARE(Child<QLabel>(window.get(), "lblCaption")->palette().color(QPalette::WindowText),
              QColor(Qt::white));
+}
+
+void TestDialogs::dialogsOpenOverTheWindowThatAsked_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("asker");  // which of the two consoles asks
+    QTest::addColumn<bool>("owned"); // the question has the asking window as its owner
+    QTest::newRow("a question of the first console") << "confirmation" << 0 << true;
+    QTest::newRow("a question of the second console") << "confirmation" << 1 << true;
+    QTest::newRow("a message while the first console is active") << "message" << 0 << false;
+    QTest::newRow("a message while the second console is active") << "message" << 1 << false;
+    QTest::newRow("a question of a console at the screen's edge") << "confirmation" << 2 << true;
+}
+
+// Two consoles, each asking: each question opens over its own console, whole on the screen,
+// never both in the screen's middle.
+void TestDialogs::dialogsOpenOverTheWindowThatAsked() {
+    QFETCH(QString, kind);
+    QFETCH(int, asker);
+    QFETCH(bool, owned);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    // Consoles of the size of the real one, two far apart and one half off the screen's corner.
+    const QList<QRect> places{QRect(area.left() + 10, area.top() + 10, 520, 233),
+                              QRect(area.right() - 530, area.bottom() - 243, 520, 233),
+                              QRect(area.right() - 100, area.bottom() - 60, 520, 233)};
+    std::vector<std::unique_ptr<QWidget>> consoles;
+    for (const QRect& place : places) {
+        consoles.push_back(std::make_unique<QWidget>());
+        consoles.back()->setGeometry(place);
+        consoles.back()->show();
+    }
+    QWidget* console = consoles[static_cast<std::size_t>(asker)].get();
+    console->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), console);
+    QRect placed;
+    SetModalScript([&placed](QDialog* dialog) {
+        placed = dialog->frameGeometry();
+        return 2;
+    });
+    if (kind == QLatin1String("message")) {
+        ShowMessageWindow(TFormMessage::kSingleButton, QStringLiteral("Título"), MessageFirstLine(7),
+                          QStringLiteral("Segunda línea"), QStringLiteral("Cerrar"), QString(), nullptr,
+                          nullptr, 0);
+    } else {
+        TSuspectsActionForm dialog(owned ? console : nullptr, m_library->Handle());
+        dialog.SetTexts(kUnblockTitle, kUnblockFirst, kUnblockSecond, kUnblockThird, kUnblockAccept,
+                        QStringLiteral("No"));
+        dialog.ShowModal();
+    }
+    QVERIFY(!placed.isEmpty());
+    QVERIFY2(area.contains(placed), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                   .arg(placed.x())
+                                                   .arg(placed.y())
+                                                   .arg(placed.width())
+                                                   .arg(placed.height())));
+    if (asker < 2) {
+        const QPoint offset = placed.center() - console->frameGeometry().center();
+        QVERIFY2(offset.manhattanLength() <= 2,
+                 qPrintable(QStringLiteral("off by %1,%2").arg(offset.x()).arg(offset.y())));
+    } else {
+        // As near to it as the screen lets it be.
+        QCOMPARE(placed.right(), area.right());
+        QCOMPARE(placed.bottom(), area.bottom());
+    }
 }
 
 void TestDialogs::screenshots() {

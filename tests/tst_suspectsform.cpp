@@ -4,7 +4,9 @@
 #include "controls/htmlabel.h"
 #include "controls/smoothimagelist.h"
 #include "controls/zrunbutton.h"
+#include "forms/historysuspectsform/historysuspectsform.h"
 #include "forms/suspectsform/suspectsform.h"
+#include "forms/tt1/tt1.h"
 #include "module/suspects.h"
 #include "platform/hooks.h"
 #include "platform/system.h"
@@ -12,10 +14,13 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 namespace {
 
@@ -69,6 +74,22 @@ void SendKey(QWidget* target, QEvent::Type type, Qt::Key key, Qt::KeyboardModifi
     QApplication::sendEvent(target, &event);
 }
 
+// Left Ctrl + left Shift + D, pressed and released on a widget, with a repeat of the D.
+void PressRemoveAllKeys(QWidget* target, quint32 control = 0xffe3) {
+    SendKey(target, QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier, control);
+    SendKey(target, QEvent::KeyPress, Qt::Key_Shift, Qt::ControlModifier | Qt::ShiftModifier, 0xffe1);
+    SendKey(target, QEvent::KeyPress, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    SendKey(target, QEvent::KeyPress, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier, 0, true);
+    SendKey(target, QEvent::KeyRelease, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
+    SendKey(target, QEvent::KeyRelease, Qt::Key_Shift, Qt::ControlModifier, 0xffe1);
+    SendKey(target, QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier, control);
+}
+
+bool Activate(QWidget* window) {
+    window->activateWindow();
+    return QTest::qWaitFor([window] { return QApplication::activeWindow() == window; });
+}
+
 // Counts the events of one type that reach an object.
 class EventCounter final : public QObject {
 public:
@@ -113,11 +134,17 @@ private Q_SLOTS:
     void heldF5RefreshesOnce();
     void leftControlShiftDRemovesAllOnce_data();
     void leftControlShiftDRemovesAllOnce();
+    void removeAllKeyBelongsToTheSuspectsWindow_data();
+    void removeAllKeyBelongsToTheSuspectsWindow();
     void rightControlDoesNotRemoveAll();
     void altShortcutsAreSwallowedButAltF4();
     void navigationOnAnEmptyCarouselStartsNoTimer();
     void navigationScrollsAndRepeats();
     void actionsFollowTheConfiguration();
+    void historyLinkBringsBackAMinimisedHistory_data();
+    void historyLinkBringsBackAMinimisedHistory();
+    void itemHintLeavesWithThePointer_data();
+    void itemHintLeavesWithThePointer();
 };
 
 void TestSuspectsForm::layoutByName_data() {
@@ -438,15 +465,9 @@ void TestSuspectsForm::leftControlShiftDRemovesAllOnce() {
         w.f.Pump();
     }
     QTRY_COMPARE(w.carousel()->Count(), 3);
+    QVERIFY(Activate(&w.f.parent));
     w.f.sender.delivery = ScriptedSender::Delivery::Manual;
-    QWidget* target = w.f.window();
-    SendKey(target, QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier, 0xffe3);
-    SendKey(target, QEvent::KeyPress, Qt::Key_Shift, Qt::ControlModifier | Qt::ShiftModifier, 0xffe1);
-    SendKey(target, QEvent::KeyPress, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
-    SendKey(target, QEvent::KeyPress, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier, 0, true);
-    SendKey(target, QEvent::KeyRelease, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
-    SendKey(target, QEvent::KeyRelease, Qt::Key_Shift, Qt::ControlModifier, 0xffe1);
-    SendKey(target, QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier, 0xffe3);
+    PressRemoveAllKeys(w.carousel());
     const auto actions = w.Actions();
     if (!actionsEnabled) {
         QCOMPARE(actions.size(), std::size_t(0));
@@ -460,16 +481,62 @@ void TestSuspectsForm::leftControlShiftDRemovesAllOnce() {
     QVERIFY(w.child<QWidget>("pnlEmptyLw")->isVisible());
 }
 
+void TestSuspectsForm::removeAllKeyBelongsToTheSuspectsWindow_data() {
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<bool>("removes");
+    QTest::newRow("the suspects window, on its carousel") << "carousel" << true;
+    QTest::newRow("the suspects window, on a button") << "button" << true;
+    QTest::newRow("typed in the history's search box") << "history search" << false;
+    QTest::newRow("in the history's grid") << "history grid" << false;
+    QTest::newRow("in a text field of the host's window") << "host field" << false;
+    QTest::newRow("another window of the host is active") << "other window" << false;
+}
+
+// Typed anywhere but in the suspects window itself, the keys are the other window's (or text).
+void TestSuspectsForm::removeAllKeyBelongsToTheSuspectsWindow() {
+    QFETCH(QString, where);
+    QFETCH(bool, removes);
+    Window w(SampleElements(3));
+    QTRY_COMPARE(w.carousel()->Count(), 3);
+    auto* field = new QLineEdit(&w.f.parent);
+    field->setObjectName(QStringLiteral("hostField"));
+    field->move(0, 240);
+    field->show();
+    QWidget other;
+    QWidget* target = nullptr;
+    if (where.startsWith(QLatin1String("history"))) {
+        w.f.window()->lblShowHistorySuspectsAnchorClick(QStringLiteral("#"));
+        QWidget* history = w.f.controller().HistoryWindow();
+        QVERIFY(history && history->isVisible());
+        // A window of the host's window counts as active with it: wait for the history itself.
+        history->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), history);
+        target = history->findChild<QWidget*>(where == QLatin1String("history search")
+                                                  ? QStringLiteral("EditSearch")
+                                                  : QStringLiteral("AdvStringGridSuspects"));
+    } else if (where == QLatin1String("other window")) {
+        other.show();
+        QVERIFY(Activate(&other));
+        target = &other;
+    } else {
+        QVERIFY(Activate(&w.f.parent));
+        target = where == QLatin1String("carousel") ? static_cast<QWidget*>(w.carousel())
+                 : where == QLatin1String("button") ? w.child<QWidget>("btnRemove")
+                                                    : static_cast<QWidget*>(field);
+    }
+    QVERIFY(target);
+    target->setFocus(Qt::OtherFocusReason);
+    w.f.sender.delivery = ScriptedSender::Delivery::Manual;
+    PressRemoveAllKeys(target);
+    QCOMPARE(w.Actions().size(), std::size_t(removes ? 1 : 0));
+    QCOMPARE(w.carousel()->Count(), removes ? 0 : 3);
+}
+
 void TestSuspectsForm::rightControlDoesNotRemoveAll() {
     Window w(SampleElements(3));
     QTRY_COMPARE(w.carousel()->Count(), 3);
-    QWidget* target = w.f.window();
-    SendKey(target, QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier, 0xffe4);
-    SendKey(target, QEvent::KeyPress, Qt::Key_Shift, Qt::ControlModifier | Qt::ShiftModifier, 0xffe1);
-    SendKey(target, QEvent::KeyPress, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
-    SendKey(target, QEvent::KeyRelease, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
-    SendKey(target, QEvent::KeyRelease, Qt::Key_Shift, Qt::ControlModifier, 0xffe1);
-    SendKey(target, QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier, 0xffe4);
+    QVERIFY(Activate(&w.f.parent));
+    PressRemoveAllKeys(w.carousel(), 0xffe4);
     QCOMPARE(w.Actions().size(), std::size_t(0));
     QCOMPARE(w.carousel()->Count(), 3);
 }
@@ -526,6 +593,95 @@ void TestSuspectsForm::actionsFollowTheConfiguration() {
     auto* unblock = f.window()->findChild<TZRUNButton*>(QStringLiteral("btnUnBlock"));
     QVERIFY(!unblock->isEnabled());
     QVERIFY(!f.window()->findChild<TZRUNButton*>(QStringLiteral("btnRemove"))->isEnabled());
+}
+
+void TestSuspectsForm::historyLinkBringsBackAMinimisedHistory_data() {
+    QTest::addColumn<bool>("maximised");
+    QTest::newRow("a normal window") << false;
+    QTest::newRow("a window maximised before") << true;
+}
+
+// A minimised window counts as visible; the link must bring it back, in front, as it was.
+void TestSuspectsForm::historyLinkBringsBackAMinimisedHistory() {
+    QFETCH(bool, maximised);
+    Window w(SampleElements(2));
+    QTRY_COMPARE(w.carousel()->Count(), 2);
+    auto* link = w.child<THTMLabel>("lblShowHistorySuspects");
+    Q_EMIT link->AnchorClick(QStringLiteral("#"));
+    QWidget* history = w.f.controller().HistoryWindow();
+    QVERIFY(history && history->isVisible());
+    if (maximised) {
+        QTest::mouseClick(history->findChild<QWidget*>(QStringLiteral("btnMaximize")), Qt::LeftButton);
+        QVERIFY(history->findChild<QWidget*>(QStringLiteral("btnRestore"))->isVisibleTo(history));
+    }
+    const QRect before = history->geometry();
+    QTest::mouseClick(history->findChild<QWidget*>(QStringLiteral("btnMinimize")), Qt::LeftButton);
+    QVERIFY(history->isMinimized());
+    QVERIFY(history->isVisible());
+    Q_EMIT link->AnchorClick(QStringLiteral("#"));
+    QVERIFY(!history->isMinimized());
+    QVERIFY(history->isVisible());
+    QTRY_COMPARE(history->geometry(), before);
+    QTRY_COMPARE(QApplication::activeWindow(), history);
+}
+
+void TestSuspectsForm::itemHintLeavesWithThePointer_data() {
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<bool>("stays");
+    QTest::addColumn<int>("from"); // where on the item, a place of the row's own
+    QTest::newRow("up to the history link") << "link" << false << 0;
+    QTest::newRow("on to the next item") << "next item" << false << 2;
+    QTest::newRow("off the items, within the row") << "row" << false << 4;
+    QTest::newRow("within its own item") << "own item" << true << 6;
+}
+
+// Moving from the second item up to the history link, the click must reach the link: the hint
+// lets clicks through and leaves as soon as the pointer leaves its item.
+void TestSuspectsForm::itemHintLeavesWithThePointer() {
+    QFETCH(QString, to);
+    QFETCH(bool, stays);
+    QFETCH(int, from);
+    Window w(SampleElements(5));
+    QTRY_COMPARE(w.carousel()->Count(), 5);
+    QWindow* window = w.f.parent.windowHandle();
+    auto pointAt = [&](QWidget* widget, QPoint at) {
+        QTest::mouseMove(window, widget->mapTo(&w.f.parent, at));
+    };
+    // Each row from a point of its own: the same request at the same place is not served twice.
+    const QPoint row(from, 0);
+    const QRect item = w.carousel()->ItemRect(1);
+    pointAt(&w.f.parent, QPoint(1, 1));
+    pointAt(w.carousel(), item.center() + row);
+    QHelpEvent request(QEvent::ToolTip, item.center() + row, w.carousel()->mapToGlobal(item.center() + row));
+    QApplication::sendEvent(w.carousel(), &request);
+    auto shownHint = []() -> TfrmTT1* {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* hint = qobject_cast<TfrmTT1*>(top); hint && hint->isVisible())
+                return hint;
+        return nullptr;
+    };
+    TfrmTT1* hint = shownHint();
+    QVERIFY(hint);
+    QVERIFY(hint->findChild<THTMLabel*>(QStringLiteral("lblMsg"))
+                ->HTMLText()
+                .contains(QStringLiteral("item2.exe")));
+    // A click on it goes to what lies under it.
+    QVERIFY(hint->TakesNoInput());
+    auto* link = w.child<THTMLabel>("lblShowHistorySuspects");
+    if (to == QLatin1String("link"))
+        pointAt(link, QPoint(40, link->height() / 2));
+    else if (to == QLatin1String("next item"))
+        pointAt(w.carousel(), w.carousel()->ItemRect(2).center());
+    else if (to == QLatin1String("row"))
+        pointAt(w.carousel(), QPoint(item.right() + 2, 2));
+    else
+        pointAt(w.carousel(), item.center() + row + QPoint(5, 5));
+    QCOMPARE(shownHint() != nullptr, stays);
+    if (to != QLatin1String("link"))
+        return;
+    QTest::mouseClick(window, Qt::LeftButton, {}, link->mapTo(&w.f.parent, QPoint(40, link->height() / 2)));
+    QVERIFY(w.f.controller().HistoryWindow());
+    QVERIFY(w.f.controller().HistoryWindow()->isVisible());
 }
 
 QTEST_MAIN(TestSuspectsForm)

@@ -17,6 +17,7 @@
 #include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <functional>
 
 namespace {
@@ -155,6 +156,8 @@ private Q_SLOTS:
     void f5AfterAFailureFetchesAgain();
     void newTextsAreTranslated();
     void doubleClickOnRemoveRemovesOneItem();
+    void slowSecondClickOfTheSameGestureRemovesNothing_data();
+    void slowSecondClickOfTheSameGestureRemovesNothing();
     void quickSecondClickAfterTheReplyDoesNothing();
     void secondPressOfADoubleClickIsIgnored_data();
     void secondPressOfADoubleClickIsIgnored();
@@ -299,6 +302,8 @@ void TestSuspectsStates::newTextsAreTranslated() {
 void TestSuspectsStates::doubleClickOnRemoveRemovesOneItem() {
     Window w(SampleElements(3));
     w.Show();
+    std::int64_t now = 5000;
+    w.f.window()->SetClock([&now] { return now; });
     QCOMPARE(w.carousel()->Count(), 3);
     auto* remove = w.button("btnRemove");
     // The service answers at once: the next item is described before the second press.
@@ -308,18 +313,81 @@ void TestSuspectsStates::doubleClickOnRemoveRemovesOneItem() {
     QVERIFY(SameId(w.Actions()[0], 1));
     QCOMPARE(w.carousel()->Count(), 2);
     QCOMPARE(w.f.window()->SelectedKey(), 2);
-    // The next item is held off until the user could read it; then a click removes it.
-    QVERIFY(!remove->isEnabled());
-    QVERIFY(w.timer("TimerActionHold")->isActive());
-    QCOMPARE(w.timer("TimerActionHold")->interval(), QApplication::doubleClickInterval());
-    w.f.window()->TimerActionHoldTimer();
+    // The buttons stay as they are (a focused one keeps the focus); a deliberate click, once
+    // the gesture is over, removes the item described now.
     QVERIFY(remove->isEnabled());
     QVERIFY(w.button("btnUnBlock")->isEnabled());
+    now += 1100;
     QTest::mouseClick(remove, Qt::LeftButton);
     w.f.Pump();
     QCOMPARE(w.Actions().size(), std::size_t(2));
     QVERIFY(SameId(w.Actions()[1], 2));
     QCOMPARE(w.carousel()->Count(), 1);
+}
+
+void TestSuspectsStates::slowSecondClickOfTheSameGestureRemovesNothing_data() {
+    QTest::addColumn<int>("afterMs");
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<bool>("keyboard");
+    QTest::addColumn<int>("removed");
+    QTest::newRow("a second click 700 ms later") << 700 << "" << false << 1;
+    QTest::newRow("a second click 990 ms later") << 990 << "" << false << 1;
+    QTest::newRow("a click 1100 ms later") << 1100 << "" << false << 2;
+    QTest::newRow("a click after the pointer left the button") << 700 << "leave" << false << 2;
+    QTest::newRow("a click after choosing the item described now") << 300 << "choose" << false << 2;
+    QTest::newRow("a second key press 700 ms later") << 700 << "" << true << 1;
+    QTest::newRow("a key press 1100 ms later") << 1100 << "" << true << 2;
+}
+
+// Select the fourth item, remove it, press again: the description moved to another item, and
+// the second press of the same gesture must not remove that one.
+void TestSuspectsStates::slowSecondClickOfTheSameGestureRemovesNothing() {
+    QFETCH(int, afterMs);
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, keyboard);
+    QFETCH(int, removed);
+    Window w(SampleElements(5));
+    w.Show();
+    std::int64_t now = 10000;
+    w.f.window()->SetClock([&now] { return now; });
+    QCOMPARE(w.carousel()->Count(), 5);
+    QTest::mouseClick(w.carousel(), Qt::LeftButton, {}, w.carousel()->ItemRect(3).center());
+    QCOMPARE(w.f.window()->SelectedKey(), 4);
+    auto* remove = w.button("btnRemove");
+    // The pointer goes through the window, as a real one does: the button hears it come and go.
+    QWindow* window = w.f.parent.windowHandle();
+    auto pointAt = [&](QWidget* widget, QPoint at) {
+        QTest::mouseMove(window, widget->mapTo(&w.f.parent, at));
+    };
+    // A move to where the pointer already is goes unheard: come in from the window's corner.
+    QTest::mouseMove(window, QPoint(1, 1));
+    auto press = [&] {
+        if (keyboard) {
+            remove->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(remove, Qt::Key_Space);
+        } else {
+            pointAt(remove, remove->rect().center());
+            QTest::mouseClick(remove, Qt::LeftButton);
+        }
+        w.f.Pump();
+    };
+    press();
+    QCOMPARE(w.Actions().size(), std::size_t(1));
+    QVERIFY(SameId(w.Actions()[0], 4));
+    const std::int32_t described = w.f.window()->SelectedKey();
+    QVERIFY(described != 4);
+    now += afterMs;
+    if (meanwhile == QLatin1String("leave"))
+        pointAt(w.carousel(), QPoint(2, 2));
+    else if (meanwhile == QLatin1String("choose")) {
+        QTest::mouseClick(w.carousel(), Qt::LeftButton, {},
+                          w.carousel()->ItemRect(w.carousel()->SelectedIndex()).center());
+    }
+    press();
+    QCOMPARE(static_cast<int>(w.Actions().size()), removed);
+    QCOMPARE(w.carousel()->Count(), 5 - removed);
+    if (removed == 2)
+        QVERIFY(SameId(w.Actions()[1], static_cast<std::uint8_t>(described)));
 }
 
 void TestSuspectsStates::quickSecondClickAfterTheReplyDoesNothing() {
@@ -353,7 +421,6 @@ void TestSuspectsStates::secondPressOfADoubleClickIsIgnored() {
     auto* target = w.button(button.toLatin1().constData());
     QTest::mouseClick(target, Qt::LeftButton);
     w.f.Pump();
-    w.f.window()->TimerActionHoldTimer();
     const std::size_t actions = w.Actions().size();
     const int asked = questions;
     // Only the double-click event of the pair reaches the button now.

@@ -117,6 +117,8 @@ private Q_SLOTS:
     void hideTimer_data();
     void hideTimer();
     void hideTimerRunsByItself();
+    void hintLeavesWithThePointerFromWhatItDescribes_data();
+    void hintLeavesWithThePointerFromWhatItDescribes();
     void anchorClickReachesOwner();
     void screenshot();
 
@@ -509,6 +511,50 @@ void TestTooltips::hideTimerRunsByItself() {
     m_now = 2500;
     QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), 5000);
     QVERIFY(!window->findChild<QTimer*>(QStringLiteral("timHideToolTip"))->isActive());
+}
+
+void TestTooltips::hintLeavesWithThePointerFromWhatItDescribes_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("cursor"); // where the cursor goes after the hint showed
+    QTest::addColumn<bool>("passesClicks");
+    QTest::addColumn<bool>("visible");
+    QTest::addColumn<int>("at"); // where on the control: each row asks from a place of its own
+    const QString plain = QStringLiteral("invoice.scr<BR>C:\\Users\\ana\\invoice.scr");
+    const QString linked = QStringLiteral("Troyano: <A href=\"4711\">W32/Agent</A>");
+    QTest::newRow("no links, the cursor on its control") << plain << "control" << true << true << -30;
+    QTest::newRow("no links, the cursor gone to another control") << plain << "other" << true << false << -15;
+    QTest::newRow("no links, the cursor over the hint itself") << plain << "hint" << true << false << 0;
+    QTest::newRow("a link, the cursor gone onto the hint") << linked << "hint" << false << true << 15;
+    QTest::newRow("a link, the cursor on another control") << linked << "other" << false << true << 30;
+}
+
+// A hint with nothing to click lets clicks through and leaves as soon as the pointer leaves what
+// it describes; one with a link waits for the pointer that may be on its way to the link.
+void TestTooltips::hintLeavesWithThePointerFromWhatItDescribes() {
+    QFETCH(QString, text);
+    QFETCH(QString, cursor);
+    QFETCH(bool, passesClicks);
+    QFETCH(bool, visible);
+    QFETCH(int, at);
+    OwnerWindow owner;
+    owner.move(RoomToTheUpperLeft() - QPoint(60, 20));
+    owner.show();
+    owner.control->setToolTip(text);
+    m_now = 0;
+    const QPoint onControl = owner.control->mapToGlobal(owner.control->rect().center() + QPoint(at, 0));
+    QCursor::setPos(onControl);
+    RequestHint(owner.control, onControl);
+    TfrmTT1* window = m_right->isVisible() ? static_cast<TfrmTT1*>(m_right.get()) : m_left.get();
+    QVERIFY(window->isVisible());
+    QCOMPARE(window->TakesNoInput(), passesClicks);
+    window->findChild<QTimer*>(QStringLiteral("timHideToolTip"))->stop(); // its turns taken by hand
+    if (cursor == QLatin1String("other"))
+        QCursor::setPos(owner.other->mapToGlobal(owner.other->rect().center()));
+    else if (cursor == QLatin1String("hint"))
+        QCursor::setPos(window->frameGeometry().center());
+    m_now = 100;
+    window->timHideToolTipTimer();
+    QCOMPARE(window->isVisible(), visible);
 }
 
 void TestTooltips::anchorClickReachesOwner() {

@@ -1,7 +1,9 @@
 // The product's utilities library: opens the feedback page and the information page of a
 // detection with the desktop's URL handler. The addresses come from the user's settings
 // (organisation "Norvik Software", application "ZRUNUtils"), so support can point them
-// elsewhere without a new build; "%1" in an address is replaced by the value passed in.
+// elsewhere without a new build; "%1" in an address is replaced by the value passed in. Each
+// launcher answers 1 when the desktop took the address and 0 when nothing could open it (no web
+// browser), so that the window whose link it was can say so.
 #include <QDesktopServices>
 #include <QGuiApplication>
 #include <QSettings>
@@ -28,13 +30,12 @@ QString Address(const char* key, const char* fallback) {
     return value.isEmpty() ? QString::fromLatin1(fallback) : value;
 }
 
-void Open(const QString& address) {
+bool Open(const QString& address) {
     // Opening a page needs the host's GUI application; without one there is nothing to do.
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        return;
+        return false;
     const QUrl url(address, QUrl::StrictMode);
-    if (url.isValid() && !url.scheme().isEmpty())
-        QDesktopServices::openUrl(url);
+    return url.isValid() && !url.scheme().isEmpty() && QDesktopServices::openUrl(url);
 }
 
 } // namespace
@@ -47,15 +48,16 @@ ZRUN_UTILS_API std::int32_t _ZRUN_Uninitialize() {
     return 1;
 }
 
-ZRUN_UTILS_API void ZRUN_LaunchYourOpinionUrl(std::uintptr_t value) {
+ZRUN_UTILS_API std::int32_t ZRUN_LaunchYourOpinionUrl(std::uintptr_t value) {
     QString address = Address("OpinionUrl", kOpinionDefault);
     address.replace(QLatin1String("%1"), QString::number(value));
-    Open(address);
+    return Open(address) ? 1 : 0;
 }
 
-ZRUN_UTILS_API void ZRUN_LaunchMalwareSpecificInfoUrl(std::uintptr_t hostValue, std::uint32_t detection) {
+ZRUN_UTILS_API std::int32_t ZRUN_LaunchMalwareSpecificInfoUrl(std::uintptr_t hostValue,
+                                                              std::uint32_t detection) {
     QString address = Address("MalwareInfoUrl", kMalwareDefault);
     address.replace(QLatin1String("%1"), QString::number(hostValue));
     address.replace(QLatin1String("%2"), QString::number(detection));
-    Open(address);
+    return Open(address) ? 1 : 0;
 }

@@ -352,5 +352,32 @@
         <source>No se ha podido preparar el almacén de cuarentena %1.</source>
         <translation>The quarantine store %1 could not be prepared.</translation>
     </message>
+    <!-- What a screen reader hears of the suspects window away from the focus: an item's place, an action's outcome. -->
+    <message>
+        <source>%d de %d</source>
+        <translation>%d of %d</translation>
+    </message>
+    <message>
+        <source>Se ha eliminado %s.</source>
+        <translation>%s has been removed.</translation>
+    </message>
+    <message>
+        <source>Se ha desbloqueado %s.</source>
+        <translation>%s has been unblocked.</translation>
+    </message>
+    <message>
+        <source>Elemento seleccionado: %s, %s.</source>
+        <translation>Selected item: %s, %s.</translation>
+    </message>
+    <!-- The console's status line while the suspects window shows that its list could not be fetched. -->
+    <message>
+        <source>Protección activa · no se ha podido obtener la lista de elementos bloqueados</source>
+        <translation>Protection on · the list of blocked items could not be retrieved</translation>
+    </message>
+    <!-- A link of the module's windows when no web browser could open its page. -->
+    <message>
+        <source>No se ha podido abrir la página en el navegador.</source>
+        <translation>The page could not be opened in a web browser.</translation>
+    </message>
 </context>
 </TS>

@@ -27,5 +27,30 @@
         <source>TYPE_206</source>
         <translation>Herramienta de acceso remoto</translation>
     </message>
+    <!-- The windows keep their keys as written; what Spanish readers see is corrected here. -->
+    <message>
+        <source>Si alguna vez %s neutraliza un programa que deseas utilizar puedes recuperarlo desde aquí</source>
+        <translation>Si alguna vez %s neutraliza un programa que deseas utilizar, puedes recuperarlo desde aquí.</translation>
+    </message>
+    <message>
+        <source>&lt;B&gt;%s recomienda no desbloquear éste elemento&lt;/B&gt; ya que podría resultar muy perjudicial para el funcionamiento de tu PC y la integridad de tus archivos.</source>
+        <translation>&lt;B&gt;%s recomienda no desbloquear este elemento&lt;/B&gt;, ya que podría resultar muy perjudicial para el funcionamiento de tu PC y la integridad de tus archivos.</translation>
+    </message>
+    <message>
+        <source>Ha ocurrido un error inesperado con el Código %d</source>
+        <translation>Ha ocurrido un error inesperado con el código %d.</translation>
+    </message>
+    <message>
+        <source>Si quieres ayudarnos a mejorar &lt;A HREF=&quot;sendSugest&quot;&gt;envíanos una sugerencia&lt;/A&gt; con información acerca de este error y cómo se ha producido.</source>
+        <translation>Si quieres ayudarnos a mejorar, &lt;A HREF=&quot;sendSugest&quot;&gt;envíanos una sugerencia&lt;/A&gt; con información acerca de este error y de cómo se ha producido.</translation>
+    </message>
+    <message>
+        <source>&lt;B&gt;Está acción no se podrá deshacer&lt;/B&gt;. Los archivos a los que hace referencia se eliminarán y ya no se podrán recuperar.</source>
+        <translation>&lt;B&gt;Esta acción no se podrá deshacer&lt;/B&gt;. Los archivos a los que hace referencia se eliminarán y ya no se podrán recuperar.</translation>
+    </message>
+    <message>
+        <source>&lt;B&gt;%s recomienda no deshacer esta acción&lt;/B&gt; ya que podría resultar muy perjudicial para el funcionamiento de tu PC y la integridad de tus archivos.</source>
+        <translation>&lt;B&gt;%s recomienda no deshacer esta acción&lt;/B&gt;, ya que podría resultar muy perjudicial para el funcionamiento de tu PC y la integridad de tus archivos.</translation>
+    </message>
 </context>
 </TS>

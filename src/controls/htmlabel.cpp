@@ -1,6 +1,7 @@
 #include "controls/htmlabel.h"
 
 #include "controls/focusframe.h"
+#include "controls/htmlabelaccessible.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
@@ -9,10 +10,12 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <algorithm>
 #include <cmath>
 
 THTMLabel::THTMLabel(QWidget* parent) : QLabel(parent), m_linkColor(0x06, 0xF9, 0xF9) {
+    THTMLabelAccessible::Install();
     setTextFormat(Qt::RichText);
     setWordWrap(true);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -21,6 +24,10 @@ THTMLabel::THTMLabel(QWidget* parent) : QLabel(parent), m_linkColor(0x06, 0xF9, 
     setContextMenuPolicy(Qt::NoContextMenu);
     connect(this, &QLabel::linkActivated, this, &THTMLabel::AnchorClick);
     SetLinkColor(m_linkColor);
+}
+
+THTMLabel::~THTMLabel() {
+    THTMLabelAccessible::Uninstall();
 }
 
 void THTMLabel::SetHTMLText(const QString& text) {
@@ -120,12 +127,14 @@ void THTMLabel::FitHeight() {
 
 void THTMLabel::UpdateKeyboardLinks(const QString& rich) {
     static const QRegularExpression target(
-        QStringLiteral("<a\\s[^>]*href\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)')"),
-        QRegularExpression::CaseInsensitiveOption);
+        QStringLiteral("<a\\s[^>]*href\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)')[^>]*>(.*?)</a\\s*>"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     m_anchors.clear();
+    m_linkTexts.clear();
     for (auto it = target.globalMatch(rich); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();
         m_anchors << (match.capturedStart(1) >= 0 ? match.captured(1) : match.captured(2));
+        m_linkTexts << QTextDocumentFragment::fromHtml(match.captured(3)).toPlainText().simplified();
     }
     m_focusedAnchor =
         m_anchors.isEmpty() ? -1 : std::clamp<int>(m_focusedAnchor, 0, int(m_anchors.size()) - 1);
@@ -133,6 +142,40 @@ void THTMLabel::UpdateKeyboardLinks(const QString& rich) {
     // Enter does nothing); the mouse keeps Qt's handling.
     // A label that loses its links while focused keeps the focus until Tab moves it on.
     setFocusPolicy(m_anchors.isEmpty() ? Qt::NoFocus : Qt::TabFocus);
+}
+
+QString THTMLabel::LinkTarget(int index) const {
+    return index >= 0 && index < m_anchors.size() ? m_anchors.at(index) : QString();
+}
+
+QString THTMLabel::LinkText(int index) const {
+    return index >= 0 && index < m_linkTexts.size() ? m_linkTexts.at(index) : QString();
+}
+
+int THTMLabel::FocusedLink() const {
+    return hasFocus() && m_focusedAnchor >= 0 && m_focusedAnchor < m_anchors.size() ? m_focusedAnchor : -1;
+}
+
+void THTMLabel::FollowLink(int index) {
+    if (index >= 0 && index < m_anchors.size())
+        Q_EMIT AnchorClick(m_anchors.at(index));
+}
+
+QString THTMLabel::SpokenText() const {
+    QTextDocument doc;
+    doc.setHtml(ToRichText(HTMLText()));
+    // Breaks end lines for the eye; for the ear they are spaces, never nothing.
+    return doc.toPlainText().simplified();
+}
+
+void THTMLabel::NotifyFocusedLink() {
+    const int link = FocusedLink();
+    QAccessibleInterface* label = link >= 0 ? QAccessible::queryAccessibleInterface(this) : nullptr;
+    QAccessibleInterface* child = label ? label->child(link) : nullptr;
+    if (!child)
+        return;
+    QAccessibleEvent focus(child, QAccessible::Focus);
+    QAccessible::updateAccessibility(&focus);
 }
 
 QString THTMLabel::FocusedAnchor() const {
@@ -149,6 +192,14 @@ void THTMLabel::focusInEvent(QFocusEvent* event) {
         m_focusedAnchor = static_cast<int>(m_anchors.size()) - 1;
     else if (m_focusedAnchor < 0 && !m_anchors.isEmpty())
         m_focusedAnchor = 0;
+    // Qt tells of the label's own focus after this handler; the link's must come after it.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (hasFocus())
+                NotifyFocusedLink();
+        },
+        Qt::QueuedConnection);
 }
 
 bool THTMLabel::focusNextPrevChild(bool next) {
@@ -158,6 +209,7 @@ bool THTMLabel::focusNextPrevChild(bool next) {
         if (to >= 0 && to < m_anchors.size()) {
             m_focusedAnchor = to;
             update();
+            NotifyFocusedLink();
             return true;
         }
     }

@@ -12,6 +12,8 @@ class THTMLabel : public QLabel {
 
 public:
     explicit THTMLabel(QWidget* parent = nullptr);
+    ~THTMLabel() override;
+    Q_DISABLE_COPY_MOVE(THTMLabel)
 
     // The marked-up text as set, lines separated by line feeds.
     QString HTMLText() const { return m_lines.join(QLatin1Char('\n')); }
@@ -24,6 +26,17 @@ public:
 
     // The link the keyboard is on (its target), empty while the label has no focus or no link.
     QString FocusedAnchor() const;
+
+    // The links, in order: each one's target and the words it shows.
+    int LinkCount() const { return static_cast<int>(m_anchors.size()); }
+    QString LinkTarget(int index) const;
+    QString LinkText(int index) const;
+    // The link the keyboard is on, -1 while the label has no focus.
+    int FocusedLink() const;
+    // Follows a link as a click on it does.
+    void FollowLink(int index);
+    // The text as a screen reader says it: no marks, breaks as spaces.
+    QString SpokenText() const;
     void SetLinkColor(const QColor& color);
 
     // With auto height on, the label takes the height its text needs at its current width.
@@ -51,12 +64,15 @@ private:
     // A label with links is a tab stop whose links Tab walks and Enter or Space follows; one
     // without takes no keyboard focus.
     void UpdateKeyboardLinks(const QString& rich);
+    // Tells an assistive tool which link the keyboard is on now.
+    void NotifyFocusedLink();
 
     void Refresh();
     void FitHeight();
 
     QStringList m_lines;
     QStringList m_anchors;    // the targets of the links, in order
+    QStringList m_linkTexts;  // the words of the links
     int m_focusedAnchor = -1; // the one Enter follows while the label has the focus
     QColor m_linkColor;
     bool m_autoHeight = false;

@@ -43,8 +43,11 @@ TSmoothImageList::~TSmoothImageList() {
 int TSmoothImageList::AddItem(const QString& caption, const QPixmap& image) {
     m_items.push_back(Item{caption, image, QString(), palette().color(QPalette::WindowText)});
     Q_EMIT CountChanged(Count());
-    if (m_selected == Count() - 1)
+    if (m_selected == Count() - 1) {
         Q_EMIT SelectedIndexChanged(m_selected);
+        // The item chosen before it existed is there now: it is the one selected (and focused).
+        NotifyAccessibleSelection();
+    }
     Changed();
     return Count() - 1;
 }
@@ -90,7 +93,11 @@ void TSmoothImageList::BeginUpdate() {
 void TSmoothImageList::EndUpdate() {
     if (m_updateLock == 0)
         return;
-    if (--m_updateLock == 0 && m_dirty) {
+    if (--m_updateLock == 0 && m_notifyPending) {
+        m_notifyPending = false;
+        NotifyAccessibleSelection();
+    }
+    if (m_updateLock == 0 && m_dirty) {
         m_dirty = false;
         UpdateHover();
         update();
@@ -303,8 +310,10 @@ void TSmoothImageList::SetHoverIndex(int index) {
     }
     if (hint != toolTip())
         setToolTip(hint);
-    if (changed)
+    if (changed) {
         update();
+        Q_EMIT HoverIndexChanged(index);
+    }
 }
 
 void TSmoothImageList::SelectByUser(int index) {
@@ -400,8 +409,11 @@ QString TSmoothImageList::ItemAccessibleText(int index, QAccessible::Text text) 
 }
 
 void TSmoothImageList::NotifyAccessibleSelection() {
-    if (!QAccessible::isActive())
+    // A page of items added at once tells of its selection once, at the end.
+    if (m_updateLock > 0) {
+        m_notifyPending = true;
         return;
+    }
     QAccessibleInterface* list = QAccessible::queryAccessibleInterface(this);
     QAccessibleInterface* item = list ? list->child(SelectedIndex()) : nullptr;
     if (!item)
@@ -417,7 +429,15 @@ void TSmoothImageList::NotifyAccessibleSelection() {
 void TSmoothImageList::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
     update();
-    NotifyAccessibleSelection();
+    // Qt tells of the list's own focus after this handler; the item's focus must come after
+    // that, or a screen reader keeps the list and never names the item.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (hasFocus())
+                NotifyAccessibleSelection();
+        },
+        Qt::QueuedConnection);
 }
 
 void TSmoothImageList::focusOutEvent(QFocusEvent* event) {

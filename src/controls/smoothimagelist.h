@@ -115,6 +115,8 @@ Q_SIGNALS:
     void ItemZoomed(int index);
     // Emitted after the carousel handled a mouse button release.
     void MouseButtonReleased();
+    // The pointer moved onto another item, or off the items (-1).
+    void HoverIndexChanged(int index);
     void CountChanged(int count);
     void SelectedIndexChanged(int index);
     void TopIndexChanged(int topIndex);
@@ -166,6 +168,7 @@ private:
     int m_wheelRemainder = 0;
     int m_updateLock = 0;
     bool m_dirty = false;
+    bool m_notifyPending = false;
 
     QSize m_itemSize{90, 75};
     int m_imageSize = 48;

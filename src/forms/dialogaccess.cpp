@@ -1,18 +1,31 @@
 #include "forms/dialogaccess.h"
 
-#include "support/htmltext.h"
-
-#include <QStringList>
+#include <QAccessibleWidget>
 #include <QWidget>
 
-void DescribeDialog(QWidget* dialog, const QString& title, std::initializer_list<QString> lines) {
-    QStringList plain;
-    for (const QString& line : lines) {
-        // Marked-up breaks are line ends to the eye; to the ear they are spaces.
-        const QString text = HtmlToPlainText(line).simplified();
-        if (!text.isEmpty())
-            plain << text;
-    }
+namespace {
+
+int alerts = 0;
+
+QAccessibleInterface* AlertFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("TFormMessage") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::AlertMessage);
+    return nullptr;
+}
+
+} // namespace
+
+void DescribeDialog(QWidget* dialog, const QString& title) {
     dialog->setAccessibleName(title);
-    dialog->setAccessibleDescription(plain.join(QLatin1Char('\n')));
+    dialog->setAccessibleDescription(QString());
+}
+
+void InstallAlertRole() {
+    if (alerts++ == 0)
+        QAccessible::installFactory(&AlertFactory);
+}
+
+void RemoveAlertRole() {
+    if (--alerts == 0)
+        QAccessible::removeFactory(&AlertFactory);
 }

@@ -5,13 +5,16 @@
 #include "controls/zrunborder.h"
 #include "controls/zrunbutton.h"
 #include "forms/formkit.h"
+#include "platform/system.h"
 #include "support/utilsresource.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScreen>
 #include <QWindow>
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -65,6 +68,7 @@ TZRUNDialog::TZRUNDialog(QWidget* owner, const Chrome& chrome)
     btnClose->setFocusPolicy(Qt::NoFocus);
     btnClose->SkinList().SetSize(24, 15);
     btnClose->SetFallbackCaption(QStringLiteral("\u00D7"));
+    btnClose->setAccessibleName(QStringLiteral("Cerrar"));
     connect(btnClose, &QAbstractButton::clicked, this, &TZRUNDialog::btnCloseClick);
 
     PanelContent = new QWidget(this);
@@ -101,6 +105,10 @@ void TZRUNDialog::LoadChromePictures(void* library, std::initializer_list<TZRUNB
         formkit::LoadFaces(button, library, kTextButtonFaces);
     if (library)
         wndBorder->SetResources(library, kFrame, u"PNG");
+}
+
+void TZRUNDialog::SetCloseName(const QString& name) {
+    btnClose->setAccessibleName(name);
 }
 
 void TZRUNDialog::btnCloseClick() {
@@ -147,15 +155,30 @@ void TZRUNDialog::FitToContent(int contentHeight) {
     setFixedSize(width, pnlButtons->geometry().bottom() + 1);
     // A hidden window gets its resize event only when shown; its mask is wanted before.
     setMask(TZRUNBorder::RoundedWindowRegion(size(), TZRUNBorder::kFrameCornerRadius));
-    CentreOnScreen();
+    PlaceOverAsker();
 }
 
-void TZRUNDialog::CentreOnScreen() {
-    const QScreen* screen = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+void TZRUNDialog::PlaceOverAsker() {
+    // The question belongs to the window that asked: over it, two consoles' questions never
+    // stack in the middle of the screen.
+    const QWidget* asker = parentWidget() ? parentWidget()->window() : nullptr;
+    for (const QWidget* candidate : {QApplication::activeWindow(), platform::ApplicationMainWindow()}) {
+        if (!asker && candidate && candidate != this && candidate->isVisible())
+            asker = candidate->window();
+    }
+    if (asker && !asker->isVisible())
+        asker = nullptr;
+    const QScreen* screen = asker && asker->screen() ? asker->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    const QRect desktop = screen->availableGeometry();
-    move(desktop.center().x() - width() / 2, desktop.center().y() - height() / 2);
+    const QRect area = screen->availableGeometry();
+    QRect placed(QPoint(0, 0), size());
+    placed.moveCenter(asker ? asker->frameGeometry().center() : area.center());
+    placed.moveLeft(
+        std::clamp(placed.left(), area.left(), std::max(area.left(), area.right() + 1 - placed.width())));
+    placed.moveTop(
+        std::clamp(placed.top(), area.top(), std::max(area.top(), area.bottom() + 1 - placed.height())));
+    move(placed.topLeft());
 }
 
 void TZRUNDialog::resizeEvent(QResizeEvent* event) {

@@ -23,6 +23,9 @@ public:
     ~TZRUNDialog() override;
     Q_DISABLE_COPY_MOVE(TZRUNDialog)
 
+    // What a screen reader calls the caption's close button; "Cerrar" until the caller says.
+    void SetCloseName(const QString& name);
+
     // Form handlers.
     void btnCloseClick();
     // Closing the window by any way but its text buttons answers as the close button does.
@@ -66,7 +69,8 @@ protected:
 
 private:
     bool FormShortCut(QObject* target, QKeyEvent* event);
-    void CentreOnScreen();
+    // Centred over the window that asked (the owner's, else the active one), whole on its screen.
+    void PlaceOverAsker();
 
     Chrome m_chrome;
     platform::HookHandle m_keyboardHook = 0;

@@ -7,15 +7,22 @@ namespace {
 
 const QString kUtilsLibrary = QStringLiteral("ZRUNUtils.dll");
 
-// Launches run on the clicked window's thread: open, call once, release.
-template <class Call> void WithUtilities(const char* entry, Call call) {
+// Launches run on the clicked window's thread (the windows' thread), one at a time.
+stLaunchRecord launchRecord;
+
+// Open, call once, release; whether the launcher said the page opened.
+template <class Call> bool WithUtilities(const char* entry, Call call) {
+    bool opened = false;
     platform::CLoader loader;
     loader.Load(ProductLibraryPath(InstallFolder(), kUtilsLibrary), 0, true);
-    if (!loader.Handle())
-        return;
-    if (void* symbol = loader.Symbol(entry))
-        call(symbol);
-    loader.Unload();
+    if (loader.Handle()) {
+        if (void* symbol = loader.Symbol(entry))
+            opened = call(symbol) != 0;
+        loader.Unload();
+    }
+    ++launchRecord.launches;
+    launchRecord.lastOpened = opened;
+    return opened;
 }
 
 } // namespace
@@ -40,13 +47,19 @@ QString ProductLibraryPath(const QString& folder, const QString& windowsFileName
     return folder + platform::PathSeparator() + platform::ProductLibraryFileName(windowsFileName);
 }
 
-void LaunchYourOpinion(std::uintptr_t value) {
-    WithUtilities("ZRUN_LaunchYourOpinionUrl",
-                  [value](void* symbol) { reinterpret_cast<void (*)(std::uintptr_t)>(symbol)(value); });
+bool LaunchYourOpinion(std::uintptr_t value) {
+    return WithUtilities("ZRUN_LaunchYourOpinionUrl", [value](void* symbol) {
+        return reinterpret_cast<std::int32_t (*)(std::uintptr_t)>(symbol)(value);
+    });
 }
 
-void LaunchDetectionInfo(std::uintptr_t hostValue, std::uint32_t detection) {
-    WithUtilities("ZRUN_LaunchMalwareSpecificInfoUrl", [hostValue, detection](void* symbol) {
-        reinterpret_cast<void (*)(std::uintptr_t, std::uint32_t)>(symbol)(hostValue, detection);
+bool LaunchDetectionInfo(std::uintptr_t hostValue, std::uint32_t detection) {
+    return WithUtilities("ZRUN_LaunchMalwareSpecificInfoUrl", [hostValue, detection](void* symbol) {
+        return reinterpret_cast<std::int32_t (*)(std::uintptr_t, std::uint32_t)>(symbol)(hostValue,
+                                                                                         detection);
     });
+}
+
+stLaunchRecord LaunchRecord() {
+    return launchRecord;
 }

@@ -12,7 +12,15 @@ QString InstallFolder();
 QString ProductLibraryPath(const QString& folder, const QString& windowsFileName);
 
 // Open the feedback page / the information page of a detection through the utilities
-// library, which is opened and released around the one call. Nothing happens when the
-// library or its launcher is missing.
-void LaunchYourOpinion(std::uintptr_t value);
-void LaunchDetectionInfo(std::uintptr_t hostValue, std::uint32_t detection);
+// library, which is opened and released around the one call. False when the page did not
+// open: no library, no launcher, or nothing on the desktop to open it (no web browser).
+bool LaunchYourOpinion(std::uintptr_t value);
+bool LaunchDetectionInfo(std::uintptr_t hostValue, std::uint32_t detection);
+
+// The launches made so far and whether the last one opened its page: a window whose link runs
+// an action of someone else's learns from it what came of the action.
+struct stLaunchRecord {
+    int launches = 0;
+    bool lastOpened = true;
+};
+stLaunchRecord LaunchRecord();

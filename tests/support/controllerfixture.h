@@ -1,5 +1,6 @@
 #pragma once
 
+#include "module/suspects.h"
 #include "support/recordingtranslator.h"
 #include "support/scriptedsender.h"
 #include "support/testconfiguration.h"

@@ -349,6 +349,10 @@ void Shooter::EmptyState() {
         auto console = StartConsole(store, true, kQuickServiceMs);
         WaitUntilFilled(*console);
         QWidget* window = console->SuspectsWindow();
+        // The hidden key works only in the console's window while it is the active one.
+        console->activateWindow();
+        WaitUntil([&] { return QApplication::activeWindow() == console.get(); }, 5000,
+                  QStringLiteral("the console to be the active window"));
         QTest::keyClick(window, Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier);
         WaitUntil([&] { return Child(window, "pnlEmptyLw")->isVisible(); }, 5000,
                   QStringLiteral("the empty state after removing everything"));

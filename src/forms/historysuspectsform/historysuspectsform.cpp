@@ -392,15 +392,6 @@ void THistorySuspectsForm::PlaceOver(const QWidget* anchor) {
     move(bounds.topLeft());
 }
 
-void THistorySuspectsForm::Present() {
-    // A minimised window counts as visible, and raising it leaves it minimised.
-    if (windowState() & Qt::WindowMinimized)
-        setWindowState(windowState() & ~Qt::WindowMinimized);
-    show();
-    raise();
-    activateWindow();
-}
-
 bool THistorySuspectsForm::Showing() const {
     return isVisible();
 }

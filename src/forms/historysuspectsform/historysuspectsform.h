@@ -53,8 +53,6 @@ public:
 
     // Centres the window over the top-level window of `anchor`, whole on that window's screen.
     void PlaceOver(const QWidget* anchor);
-    // Brings it to the user: shown, restored when minimised, raised and active.
-    void Present();
 
     // Handlers, named after the controls they are bound to.
     void TimerFillDataTimer();

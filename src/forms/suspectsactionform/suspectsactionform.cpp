@@ -82,7 +82,7 @@ void TSuspectsActionForm::SetTexts(const QString& title, const QString& first, c
     LMessage3->SetHTMLText(FitHtmlToWidth(third, LMessage3->font(), LMessage3->width()));
     BAceptar->SetCaption(accept);
     BCancelar->SetCaption(cancel);
-    DescribeDialog(this, title, {first, second, third});
+    DescribeDialog(this, title);
     LayoutButtons();
     LayoutContent();
 }

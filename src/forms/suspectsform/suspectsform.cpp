@@ -2,7 +2,9 @@
 
 #include "comm/nano/codec.h"
 #include "comm/store/blaitemex.h"
+#include "controls/announcer.h"
 #include "controls/controlpictures.h"
+#include "controls/focusframe.h"
 #include "controls/htmlabel.h"
 #include "controls/smoothimagelist.h"
 #include "controls/timage.h"
@@ -28,6 +30,7 @@
 #include "support/utilsresource.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMovie>
@@ -58,6 +61,34 @@ constexpr int kLoadingDelayMs = 500;
 const QColor kLoadingColour(0xB4, 0xB4, 0xB4);
 // The picture of a tile whose item has no picture of its own: the blocked-item shield.
 constexpr std::uint32_t kUnknownItemPicture = 20154;
+// A press this soon after an action, with the pointer still on the button, is the same gesture
+// (a slow double click); after that, or once the pointer left, it is a new decision.
+constexpr std::int64_t kSameGestureMs = 1000;
+
+std::int64_t SteadyMilliseconds() {
+    static QElapsedTimer clock = [] {
+        QElapsedTimer timer;
+        timer.start();
+        return timer;
+    }();
+    return clock.elapsed();
+}
+
+// A text in place of the list: reached by Tab like the list it stands for, and framed when it
+// has the focus.
+class TListStateLabel final : public QLabel {
+public:
+    explicit TListStateLabel(QWidget* parent) : QLabel(parent) { setFocusPolicy(Qt::TabFocus); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QLabel::paintEvent(event);
+        if (!hasFocus())
+            return;
+        QPainter painter(this);
+        focusframe::Paint(painter, rect(), focusframe::kOnDark);
+    }
+};
 
 // The one-pixel outline around the carousel's frame.
 class ShapeFrame final : public QWidget {
@@ -102,11 +133,18 @@ TSuspectsForm::TSuspectsForm(QWidget* owner, ISuspectsController* controller)
     lwSuspects2->SetOnItemDraw([this](QPainter& p, int i, const QRectF& r) { lwSuspects2ItemDraw(p, i, r); });
     lwSuspects2->SetOnItemHint([this](int i, QString& hint) { lwSuspects2ItemHint(i, hint); });
     lwSuspects2->SetOnItemZoom([this](int i, bool& allow) { lwSuspects2ItemZoomIn(i, allow); });
-    connect(lwSuspects2, &TSmoothImageList::ItemSelect, this, &TSuspectsForm::lwSuspects2ItemSelect);
+    connect(lwSuspects2, &TSmoothImageList::ItemSelect, this, [this](int index) {
+        // The user chose the item: what is pressed next is meant for it.
+        m_gesture = stGesture{};
+        lwSuspects2ItemSelect(index);
+    });
     m_scrollLeft = false;
     // 5. The carousel keeps its highlight on the described item.
     connect(lwSuspects2, &TSmoothImageList::MouseButtonReleased, this,
             &TSuspectsForm::KeepHighlightOnDescribedItem);
+    // An item's hint leaves with the pointer: it never stands over the control the pointer
+    // goes to next (above the row, the history link).
+    connect(lwSuspects2, &TSmoothImageList::HoverIndexChanged, this, [] { tooltips::HideAllTooltips(); });
     // 6. Caption, history link; no description yet.
     setWindowTitle(TranslateText(m_translator, QStringLiteral("Papelera de reciclaje")));
     lblShowHistorySuspects->SetHTMLText(
@@ -165,7 +203,6 @@ TSuspectsForm::~TSuspectsForm() {
     TimerScrolling->stop();
     TimerLoading->stop();
     TimerListTimeout->stop();
-    TimerActionHold->stop();
     if (platform::ScreenCursor() != platform::kCursorDefault)
         platform::SetScreenCursor(platform::kCursorDefault);
     lwSuspects2->ClearItems();
@@ -224,19 +261,19 @@ void TSuspectsForm::BuildLayout() {
     lwSuspects2->setFont(Tahoma(11));
 
     pnlEmptyLw = Make<TZRUNTransPanel>(pnlListView, "pnlEmptyLw", {24, 25, 472, 41});
-    lblEmptyLw = Make<QLabel>(pnlEmptyLw, "lblEmptyLw", {0, 0, 472, 41});
+    lblEmptyLw = Make<TListStateLabel>(pnlEmptyLw, "lblEmptyLw", {0, 0, 472, 41});
     lblEmptyLw->setAlignment(Qt::AlignCenter);
     lblEmptyLw->setWordWrap(true);
     lblEmptyLw->setFont(Verdana(11));
     WhiteText(lblEmptyLw);
     // The empty text is an answer of the service: none is shown before it came.
     pnlEmptyLw->hide();
-    lblLoadingLw = Make<QLabel>(pnlListView, "lblLoadingLw", {24, 25, 472, 41});
+    lblLoadingLw = Make<TListStateLabel>(pnlListView, "lblLoadingLw", {24, 25, 472, 41});
     lblLoadingLw->setAlignment(Qt::AlignCenter);
     lblLoadingLw->setFont(Verdana(11));
     TextColour(lblLoadingLw, kLoadingColour);
     lblLoadingLw->hide();
-    lblListFailedLw = Make<QLabel>(pnlListView, "lblListFailedLw", {24, 25, 472, 41});
+    lblListFailedLw = Make<TListStateLabel>(pnlListView, "lblListFailedLw", {24, 25, 472, 41});
     lblListFailedLw->setAlignment(Qt::AlignCenter);
     lblListFailedLw->setWordWrap(true);
     lblListFailedLw->setFont(Verdana(11));
@@ -250,6 +287,11 @@ void TSuspectsForm::BuildLayout() {
     lblInformation1->SetAutoHeight(true);
     WhiteText(lblInformation1);
     connect(lblInformation1, &THTMLabel::AnchorClick, this, &TSuspectsForm::lblInformation1AnchorClick);
+    lblLinkFailed = Make<QLabel>(pnlInformation, "lblLinkFailed", {30, 47, kClientWidth - 60, 13});
+    lblLinkFailed->setFont(Verdana(11));
+    lblLinkFailed->setTextFormat(Qt::PlainText);
+    TextColour(lblLinkFailed, kLoadingColour);
+    lblLinkFailed->hide();
     // Aligned to the bottom of its parent, 5 px above the edge.
     pnlButtons = Make<TZRUNTransPanel>(pnlInformation, "pnlButtons", {0, 89 - 5 - 23, kClientWidth, 23});
     btnUnBlock = Make<TZRUNButton>(pnlButtons, "btnUnBlock", {144, 1, 113, 19});
@@ -299,11 +341,7 @@ void TSuspectsForm::BuildLayout() {
     TimerListTimeout->setSingleShot(true);
     TimerListTimeout->setInterval(static_cast<int>(ISuspectsController::kFirstPageGiveUpMs));
     connect(TimerListTimeout, &QTimer::timeout, this, &TSuspectsForm::TimerListTimeoutTimer);
-    TimerActionHold = new QTimer(this);
-    TimerActionHold->setObjectName(QStringLiteral("TimerActionHold"));
-    TimerActionHold->setSingleShot(true);
-    TimerActionHold->setInterval(QApplication::doubleClickInterval());
-    connect(TimerActionHold, &QTimer::timeout, this, &TSuspectsForm::TimerActionHoldTimer);
+    m_announcer = new TAnnouncer(this);
 }
 
 void TSuspectsForm::LoadPictures() {
@@ -318,8 +356,16 @@ void TSuspectsForm::LoadPictures() {
     m_unknownItemPicture = LoadPngResourceForScreen(library, kUnknownItemPicture);
 }
 
+void TSuspectsForm::SetClock(Clock clock) {
+    m_clock = std::move(clock);
+}
+
+std::int64_t TSuspectsForm::Now() const {
+    return m_clock ? m_clock() : SteadyMilliseconds();
+}
+
 void TSuspectsForm::EnableActions() {
-    const bool enabled = m_controller->ActionsEnabled() && !TimerActionHold->isActive();
+    const bool enabled = m_controller->ActionsEnabled();
     btnUnBlock->setEnabled(enabled);
     btnRemove->setEnabled(enabled);
 }
@@ -350,6 +396,8 @@ bool TSuspectsForm::eventFilter(QObject* watched, QEvent* event) {
     // acted already, maybe on an item that has left the view since.
     if (event->type() == QEvent::MouseButtonDblClick && (watched == btnRemove || watched == btnUnBlock))
         return true;
+    if (event->type() == QEvent::Leave && watched == m_gesture.button)
+        m_gesture.pointerLeft = true;
     return QWidget::eventFilter(watched, event);
 }
 
@@ -427,6 +475,14 @@ bool TSuspectsForm::FormShortCut(QKeyEvent* key) {
 
 void TSuspectsForm::ResetViews() {
     tooltips::HideAllTooltips();
+    // The list comes again: the focus waits on it rather than fall out of the window with the
+    // description or the buttons, and then is on the item described.
+    lwSuspects2->show();
+    ZRUNButtonNavLeft->show();
+    ZRUNButtonNavRight->show();
+    for (const QWidget* leaving : {static_cast<QWidget*>(pnlInformation), static_cast<QWidget*>(pnlEmptyLw),
+                                   static_cast<QWidget*>(lblListFailedLw)})
+        KeepFocusOn(lwSuspects2, leaving);
     btnUnBlock->setEnabled(false);
     btnRemove->setEnabled(false);
     m_selectedKey = -1;
@@ -436,15 +492,11 @@ void TSuspectsForm::ResetViews() {
         lwSuspects2->SetSelectedIndex(0);
     }
     TimerScrolling->stop();
-    TimerActionHold->stop();
     EndLoading();
     m_positions.clear();
     pnlInformation->hide();
-    lwSuspects2->show();
     pnlEmptyLw->hide();
     lblListFailedLw->hide();
-    ZRUNButtonNavLeft->show();
-    ZRUNButtonNavRight->show();
     PostToHistory(m_controller->Messages().WM_RESETVIEWS, 0, 0);
 }
 
@@ -482,35 +534,55 @@ void TSuspectsForm::EndFillData() {
     // The end of a fetch that a newer one replaced says nothing: the newer one is awaited.
     if (!m_controller->AwaitingFirstPage()) {
         EndLoading();
+        // How an unblock went shows in the list that came after it.
+        const QString outcome = TakeUnblockOutcome();
         if (lwSuspects2->Count() == 0) {
             // A list that could not be fetched is not an empty one.
             if (m_controller->ListFetchFailed())
                 ShowFailureState();
             else
-                ShowEmptyState();
+                ShowEmptyState(outcome);
+        } else if (!outcome.isEmpty()) {
+            Announce(outcome + SelectedItemText());
         }
     }
     PostToHistory(m_controller->Messages().WM_ENDFILLDATA, 0, 0);
 }
 
-void TSuspectsForm::ShowEmptyState() {
-    ShowListMessage(pnlEmptyLw);
+void TSuspectsForm::ShowEmptyState(const QString& lead) {
+    ShowListMessage(pnlEmptyLw, lead);
 }
 
 void TSuspectsForm::ShowFailureState() {
     ShowListMessage(lblListFailedLw);
 }
 
-void TSuspectsForm::ShowListMessage(QWidget* message) {
+void TSuspectsForm::ShowListMessage(QWidget* message, const QString& lead) {
+    QLabel* text = message == pnlEmptyLw ? lblEmptyLw : qobject_cast<QLabel*>(message);
+    // The text takes the list's place, and the focus where it was in the list's part of the
+    // window: first shown and focused, so that the focus never passes through other controls.
+    const bool keepFocus = FocusIsIn(Panel1) && (!text || !text->hasFocus());
+    for (QWidget* other : {static_cast<QWidget*>(pnlEmptyLw), static_cast<QWidget*>(lblListFailedLw)})
+        if (other == message)
+            other->show();
+    message->raise();
+    if (keepFocus && text)
+        text->setFocus(Qt::OtherFocusReason);
     pnlInformation->hide();
     ZRUNButtonNavLeft->hide();
     ZRUNButtonNavRight->hide();
     lwSuspects2->hide();
     EndLoading();
     for (QWidget* other : {static_cast<QWidget*>(pnlEmptyLw), static_cast<QWidget*>(lblListFailedLw)})
-        other->setVisible(other == message);
-    message->raise();
+        if (other != message)
+            other->hide();
     m_selectedKey = -1;
+    // The focus reads the text where it moved there; said anyway when something led to it.
+    const QString said = text ? text->text().simplified() : QString();
+    if (!lead.isEmpty())
+        Announce(lead + QLatin1Char(' ') + said);
+    else if (!keepFocus)
+        Announce(said);
 }
 
 void TSuspectsForm::ListFetchStarted() {
@@ -527,6 +599,8 @@ void TSuspectsForm::ListFetchStarted() {
 void TSuspectsForm::EndLoading() {
     TimerLoading->stop();
     TimerListTimeout->stop();
+    if (lwSuspects2->isVisible())
+        KeepFocusOn(lwSuspects2, lblLoadingLw);
     lblLoadingLw->hide();
 }
 
@@ -536,6 +610,7 @@ void TSuspectsForm::TimerLoadingTimer() {
         return;
     lblLoadingLw->show();
     lblLoadingLw->raise();
+    Announce(lblLoadingLw->text());
 }
 
 void TSuspectsForm::TimerListTimeoutTimer() {
@@ -582,6 +657,7 @@ void TSuspectsForm::lwSuspects2ItemSelect(int index) {
 }
 
 void TSuspectsForm::ShowDescription(const ST_BLELEMENT& element) {
+    lblLinkFailed->hide();
     QString text = DescriptionText(m_translator, element, m_controller->LabName());
     if (element.category != 20) {
         lblInformation1->SetHTMLText(text);
@@ -604,7 +680,20 @@ void TSuspectsForm::lblInformation1AnchorClick(const QString& anchor) {
     // A link that is not a number opens nothing.
     if (!ParseDetectionAnchor(anchor, detection))
         return;
-    LaunchDetectionInfo(m_controller->LaunchContext(), detection);
+    if (!LaunchDetectionInfo(m_controller->LaunchContext(), detection))
+        ShowLinkFailure();
+}
+
+// Without a web browser the click would do nothing at all: it says so, under the description
+// and to a screen reader.
+void TSuspectsForm::ShowLinkFailure() {
+    lblLinkFailed->setText(
+        TranslateText(m_translator, QStringLiteral("No se ha podido abrir la página en el navegador.")));
+    const int below = lblInformation1->geometry().bottom() + 2;
+    lblLinkFailed->move(lblLinkFailed->x(), std::min(below, pnlButtons->y() - lblLinkFailed->height()));
+    lblLinkFailed->show();
+    lblLinkFailed->raise();
+    Announce(lblLinkFailed->text());
 }
 
 void TSuspectsForm::lblShowHistorySuspectsAnchorClick(const QString& /*anchor*/) {
@@ -628,6 +717,10 @@ void TSuspectsForm::lblShowHistorySuspectsAnchorClick(const QString& /*anchor*/)
                               static_cast<std::intptr_t>(store ? store->Count() : 0));
         platform::SetApplicationMainWindow(mainWindow);
     }
+    // A minimised window counts as visible, and raising it leaves it minimised: it comes back
+    // first, as it was before (maximised or not).
+    if (history->isMinimized())
+        history->setWindowState(history->windowState() & ~Qt::WindowMinimized);
     if (history->isVisible()) {
         history->raise();
         history->activateWindow();
@@ -641,7 +734,7 @@ void TSuspectsForm::lblShowHistorySuspectsAnchorClick(const QString& /*anchor*/)
 
 void TSuspectsForm::btnUnBlockClick() {
     CBlaItemEx* store = m_controller->ItemStore();
-    if (m_selectedKey < 0 || !store)
+    if (m_selectedKey < 0 || !store || HeldBySameGesture(btnUnBlock))
         return;
     // The item the user is asked about; keys start again with every refresh, so the answer
     // must reach this item and no other.
@@ -671,6 +764,7 @@ void TSuspectsForm::btnUnBlockClick() {
     QPointer<TSuspectsActionForm> dialog = formfactory::Make<TSuspectsActionForm>(
         formfactory::Kind::Action, this, m_controller->ResourceLibrary());
     dialog->SetTexts(title, first, second, third, accept, cancel);
+    dialog->SetCloseName(TranslateText(t, QStringLiteral("Cerrar")));
     dialog->CancelFirst();
     const int result = dialog->ShowModal();
     platform::SetApplicationMainWindow(mainWindow);
@@ -681,10 +775,14 @@ void TSuspectsForm::btnUnBlockClick() {
         return;
     if (!store->StartAction(item, busy::kUnblocking))
         return;
+    m_unblocking = stUnblocking{true, entry.element.identifier, SpokenName(entry.element)};
+    StartGesture(btnUnBlock);
     StartUnblock(item);
 }
 
 void TSuspectsForm::StartUnblock(const stItemRef& item) {
+    // The buttons wait for the reply; the focus waits on the item being unblocked.
+    KeepFocusOn(lwSuspects2, pnlButtons);
     btnRemove->setEnabled(false);
     btnUnBlock->setEnabled(false);
     platform::SetScreenCursor(platform::kCursorHourglass);
@@ -703,6 +801,7 @@ void TSuspectsForm::TimerUnblockTimer() {
 void TSuspectsForm::ShowWaitingLayer() {
     TWaitingLayer(pnlWaitingUnblock, ImageBackgroundUnblock, ImageUndo, lblUndoAction).Show(this, rect());
     wndBorder->raise();
+    Announce(lblUndoAction->text());
 }
 
 void TSuspectsForm::RemoveWaitingLayer() {
@@ -713,7 +812,7 @@ void TSuspectsForm::RemoveWaitingLayer() {
 }
 
 void TSuspectsForm::btnRemoveClick() {
-    if (lwSuspects2->isHidden() || lwSuspects2->Count() == 0)
+    if (lwSuspects2->isHidden() || lwSuspects2->Count() == 0 || HeldBySameGesture(btnRemove))
         return;
     CBlaItemEx* store = m_controller->ItemStore();
     if (m_selectedKey < 0 || !store)
@@ -722,6 +821,9 @@ void TSuspectsForm::btnRemoveClick() {
     if (!store->RefOfKey(static_cast<std::uint32_t>(m_selectedKey), item) ||
         !store->StartAction(item, busy::kRemovingOrUndoing))
         return;
+    if (const stBlaElements* entry = store->EntryAt(static_cast<std::size_t>(store->IndexOfRef(item))))
+        m_removing[item.key] = SpokenName(entry->element);
+    StartGesture(btnRemove);
     m_controller->Remove(item);
 }
 
@@ -734,28 +836,84 @@ void TSuspectsForm::RemoveItemFromView(std::uint32_t key) {
         m_positions.erase(m_positions.begin() + position);
         lwSuspects2->DeleteItem(position);
     }
+    // Said whatever the focus is on: the item left the list.
+    QString outcome;
+    if (const auto removing = m_removing.find(key); removing != m_removing.end()) {
+        outcome = FormatText(TranslateText(m_translator, QStringLiteral("Se ha eliminado %s.")),
+                             {removing->second});
+        m_removing.erase(removing);
+    }
     if (lwSuspects2->Count() == 0) {
-        ShowEmptyState();
+        ShowEmptyState(outcome);
         return;
     }
     const std::int32_t removedKey = m_selectedKey;
     lwSuspects2->SetSelectedIndex(0);
     lwSuspects2ItemSelect(0);
-    // Another item is described where the removed one was: a click meant for the removed one
-    // (the second of a double click) must not act on it before the user could read it.
+    // Another item is described where the removed one was: the rest of the gesture that removed
+    // that one (the second click of a slow double click) must not act on this one.
     if (m_selectedKey != removedKey)
-        HoldActions();
+        m_gesture.itemChanged = true;
+    if (!outcome.isEmpty())
+        Announce(outcome + SelectedItemText());
 }
 
-void TSuspectsForm::HoldActions() {
-    TimerActionHold->start();
-    EnableActions();
+// " Elemento seleccionado: name, 1 de 13." for the item described now; after an outcome the
+// reader may have missed it.
+QString TSuspectsForm::SelectedItemText() const {
+    const int position = PositionOfKey(m_selectedKey);
+    const stBlaElements* entry = EntryOfPosition(position);
+    if (!entry)
+        return {};
+    return QLatin1Char(' ') +
+           FormatText(TranslateText(m_translator, QStringLiteral("Elemento seleccionado: %s, %s.")),
+                      {SpokenName(entry->element), PositionText(position)});
 }
 
-void TSuspectsForm::TimerActionHoldTimer() {
-    TimerActionHold->stop();
-    if (m_selectedKey >= 0 && pnlWaitingUnblock->isHidden() && !TimerUnblock->isActive())
-        EnableActions();
+void TSuspectsForm::StartGesture(QObject* button) {
+    m_gesture = stGesture{button, Now(), false, false};
+}
+
+bool TSuspectsForm::HeldBySameGesture(QObject* button) const {
+    return m_gesture.button && m_gesture.button == button && m_gesture.itemChanged &&
+           !m_gesture.pointerLeft && Now() - m_gesture.at < kSameGestureMs;
+}
+
+bool TSuspectsForm::FocusIsIn(const QWidget* area) const {
+    // The window's own focus, active or not: a question that just closed still has the
+    // activation, and the window takes its focus back from here.
+    const QWidget* focus = window()->focusWidget();
+    return focus && area && (focus == area || area->isAncestorOf(focus));
+}
+
+void TSuspectsForm::KeepFocusOn(QWidget* target, const QWidget* leaving) {
+    if (FocusIsIn(leaving) && target->isVisible() && target->isEnabled())
+        target->setFocus(Qt::OtherFocusReason);
+}
+
+void TSuspectsForm::Announce(const QString& text) {
+    m_announcer->Announce(text);
+}
+
+QString TSuspectsForm::SpokenName(const ST_BLELEMENT& element) const {
+    return VisibleText(ShownName(m_translator, element));
+}
+
+QString TSuspectsForm::PositionText(int index) const {
+    return FormatText(TranslateText(m_translator, QStringLiteral("%d de %d")),
+                      {QString::number(index + 1), QString::number(lwSuspects2->Count())});
+}
+
+QString TSuspectsForm::TakeUnblockOutcome() {
+    if (!m_unblocking.pending)
+        return {};
+    m_unblocking.pending = false;
+    for (std::size_t i = 0; i < m_positions.size(); ++i)
+        if (const stBlaElements* entry = EntryOfPosition(static_cast<int>(i));
+            entry && entry->element.identifier == m_unblocking.identifier)
+            return {}; // still blocked: the failure was reported
+    return FormatText(TranslateText(m_translator, QStringLiteral("Se ha desbloqueado %s.")),
+                      {m_unblocking.name});
 }
 
 void TSuspectsForm::RemoveAllItems() {
@@ -875,12 +1033,23 @@ bool TSuspectsForm::KeyboardHook(QKeyEvent* key) {
         return true;
     }
     if ((vk == platform::vk::D || vk == platform::vk::Numpad4) &&
-        platform::IsKeyDown(platform::vk::LControl) && platform::IsKeyDown(platform::vk::LShift)) {
+        platform::IsKeyDown(platform::vk::LControl) && platform::IsKeyDown(platform::vk::LShift) &&
+        TakesHiddenKeys()) {
         if (firstPress)
             RemoveAllItems();
         return true;
     }
     return false;
+}
+
+// The hidden key empties the quarantine without a question: only in this window, in front of
+// the user, and never while the keys are typing into a text field.
+bool TSuspectsForm::TakesHiddenKeys() const {
+    if (QApplication::activeWindow() != window() || !window()->isActiveWindow())
+        return false;
+    const QWidget* focus = QApplication::focusWidget();
+    return !focus || !(focus->testAttribute(Qt::WA_InputMethodEnabled) ||
+                       focus->inputMethodQuery(Qt::ImEnabled).toBool());
 }
 
 bool TSuspectsForm::WheelHook(QObject* target, QWheelEvent* wheel) {
@@ -913,6 +1082,12 @@ void TSuspectsForm::ToolTipShow(QString& hintText, stHintRequest& request, bool&
     if (hintText.isEmpty())
         mayShow = false;
     request.hintPosition = QCursor::pos();
+    // An item's hint is about that item, not the whole row.
+    if (request.hintControl == lwSuspects2) {
+        const int item = lwSuspects2->IndexAt(lwSuspects2->mapFromGlobal(request.cursorPosition));
+        if (item >= 0)
+            request.cursorRect = lwSuspects2->ItemRect(item);
+    }
 }
 
 void TSuspectsForm::AnchorClick(const QString& /*anchor*/) {}

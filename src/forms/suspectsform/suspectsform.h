@@ -1,5 +1,6 @@
 #pragma once
 
+#include "comm/store/blelement.h"
 #include "forms/suspectscontroller.h"
 #include "forms/tt1/tooltipmanager.h"
 #include "platform/hooks.h"
@@ -8,11 +9,14 @@
 #include <QPointer>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <vector>
 
 class QLabel;
 class QTimer;
+class TAnnouncer;
 class TImage;
 class THTMLabel;
 class TSmoothImageList;
@@ -39,9 +43,14 @@ class TSuspectsForm : public QWidget, public ISuspectsView, public IToolTipEvent
     Q_OBJECT
 
 public:
+    // Milliseconds of a steady clock; tests replace it.
+    using Clock = std::function<std::int64_t()>;
+
     TSuspectsForm(QWidget* owner, ISuspectsController* controller);
     ~TSuspectsForm() override;
     Q_DISABLE_COPY_MOVE(TSuspectsForm)
+
+    void SetClock(Clock clock);
 
     ISuspectsController* Controller() const { return m_controller; }
     std::uint32_t UpdateMessage() const { return m_updateMessage; }
@@ -68,7 +77,6 @@ public:
     void TimerUnblockTimer();
     void TimerLoadingTimer();
     void TimerListTimeoutTimer();
-    void TimerActionHoldTimer();
     void lwSuspects2ItemSelect(int index);
     void lwSuspects2ItemHint(int index, QString& hint);
     void lwSuspects2ItemZoomIn(int index, bool& allow);
@@ -98,13 +106,27 @@ private:
     void LoadPictures();
     bool WndProc(platform::WindowMessage& message);
     void PostToHistory(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam);
-    void ShowEmptyState();
+    // lead: what led to the state, said before it.
+    void ShowEmptyState(const QString& lead = QString());
     void ShowFailureState();
-    void ShowListMessage(QWidget* message);
+    void ShowListMessage(QWidget* message, const QString& lead = QString());
     void EndLoading();
     void ShowDescription(const ST_BLELEMENT& element);
     void EnableActions();
-    void HoldActions();
+    // The press that follows an action in the same gesture, once another item is described.
+    bool HeldBySameGesture(QObject* button) const;
+    void StartGesture(QObject* button);
+    // Where the focus goes when the control that has it is about to hide or be disabled.
+    bool FocusIsIn(const QWidget* area) const;
+    void KeepFocusOn(QWidget* target, const QWidget* leaving);
+    void Announce(const QString& text);
+    void ShowLinkFailure();
+    // "Se ha desbloqueado ..." once the list came back without the item; empty otherwise.
+    QString TakeUnblockOutcome();
+    QString PositionText(int index) const;
+    QString SelectedItemText() const;
+    QString SpokenName(const ST_BLELEMENT& element) const;
+    std::int64_t Now() const;
     void StartUnblock(const stItemRef& item);
     void ShowWaitingLayer();
     void KeepHighlightOnDescribedItem();
@@ -113,6 +135,7 @@ private:
     void InstallHooks();
     void RemoveHooks();
     bool KeyboardHook(QKeyEvent* key);
+    bool TakesHiddenKeys() const;
     bool WheelHook(QObject* target, QWheelEvent* wheel);
 
     ISuspectsController* const m_controller;
@@ -129,6 +152,23 @@ private:
     int m_wheelRemainder = 0;
     platform::HookHandle m_keyboardHook = 0;
     platform::HookHandle m_wheelHook = 0;
+    Clock m_clock;
+    // The last action's press: its button, when, and whether the pointer left the button since.
+    struct stGesture {
+        QPointer<QObject> button;
+        std::int64_t at = 0;
+        bool pointerLeft = false;
+        bool itemChanged = false;
+    } m_gesture;
+    // Names of the items whose removal is under way, by key: the reply comes after they left
+    // the store.
+    std::map<std::uint32_t, QString> m_removing;
+    // The item an unblock was asked for, to tell how it went once the list came back.
+    struct stUnblocking {
+        bool pending = false;
+        ST_BLELEMENT::Identifier identifier{};
+        QString name;
+    } m_unblocking;
 
     // Controls, by their layout names.
     QWidget* pnlCaption = nullptr;
@@ -146,6 +186,7 @@ private:
     QLabel* lblListFailedLw = nullptr;
     TZRUNTransPanel* pnlInformation = nullptr;
     THTMLabel* lblInformation1 = nullptr;
+    QLabel* lblLinkFailed = nullptr; // a link that opened nothing says so under the description
     TZRUNTransPanel* pnlButtons = nullptr;
     TZRUNButton* btnUnBlock = nullptr;
     TZRUNButton* btnRemove = nullptr;
@@ -159,7 +200,7 @@ private:
     QTimer* TimerScrolling = nullptr;
     QTimer* TimerLoading = nullptr;
     QTimer* TimerListTimeout = nullptr;
-    QTimer* TimerActionHold = nullptr;
+    TAnnouncer* m_announcer = nullptr;
     QImage m_unknownItemPicture;
 
     QPointer<TfrmTT1> m_sharedTooltip;

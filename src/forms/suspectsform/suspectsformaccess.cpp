@@ -5,6 +5,7 @@
 #include "forms/suspectscontroller.h"
 #include "forms/suspectsform/itemdescription.h"
 #include "forms/suspectsform/suspectsform.h"
+#include "forms/visibletext.h"
 #include "i18n/utranslate.h"
 #include "support/htmltext.h"
 #include "support/systempath.h"
@@ -20,7 +21,11 @@ void TSuspectsForm::SetUpKeyboardAccess() {
     lblShowHistorySuspects->setFocusPolicy(Qt::TabFocus);
     lblInformation1->setFocusPolicy(Qt::TabFocus);
     setTabOrder(lblShowHistorySuspects, lblInformation1);
-    setTabOrder(lblInformation1, lwSuspects2);
+    // A text that stands in place of the list stands in its place in the order too.
+    setTabOrder(lblInformation1, lblLoadingLw);
+    setTabOrder(lblLoadingLw, lblListFailedLw);
+    setTabOrder(lblListFailedLw, lblEmptyLw);
+    setTabOrder(lblEmptyLw, lwSuspects2);
     setTabOrder(lwSuspects2, btnUnBlock);
     setTabOrder(btnUnBlock, btnRemove);
     lblShowHistorySuspects->setFocusPolicy(historyLink);
@@ -35,16 +40,19 @@ void TSuspectsForm::SetUpKeyboardAccess() {
     ZRUNButtonNavRight->setAccessibleName(TranslateText(m_translator, QStringLiteral("Siguiente")));
 }
 
-// An item reads as its name, then where it is and why it was blocked, as the hint and the
-// description show them.
+// An item reads as its name, then its place in the row ("3 de 15"), where it is and why it was
+// blocked, as the tile, the hint and the description show them.
 void TSuspectsForm::lwSuspects2ItemAccessibleText(int index, QString& name, QString& description) {
     const stBlaElements* entry = EntryOfPosition(index);
     if (!entry)
         return;
     const ST_BLELEMENT& element = entry->element;
-    name = DisplayName(element);
-    const QString location = QString::fromStdU16String(ExpandSystemPathString(*element.location));
+    name = SpokenName(element);
+    const QString location =
+        element.location->empty()
+            ? TranslateText(m_translator, QStringLiteral("Ubicación desconocida"))
+            : VisibleText(QString::fromStdU16String(ExpandSystemPathString(*element.location)));
     const QString reason =
         HtmlToPlainText(DescriptionText(m_translator, element, m_controller->LabName())).simplified();
-    description = location + QLatin1Char('\n') + reason;
+    description = PositionText(index) + QLatin1Char('\n') + location + QLatin1Char('\n') + reason;
 }

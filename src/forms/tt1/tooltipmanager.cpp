@@ -322,6 +322,9 @@ void ShowHintHandler(QString& hintText, bool& mayShow, stHintRequest& request) {
         // Hiding cleared the owner of the hint that was up; this one is the owner now.
         state.current = owner;
     }
+    // The owner may have narrowed the area to the item the hint is about.
+    state.last.cursorRect = request.cursorRect;
+    window->SetHintArea(request.hintControl, request.cursorRect);
     window->ShowAt(placement.text, chosen.direction, position.x(), position.y());
 }
 

@@ -181,6 +181,10 @@ void TfrmTT1::ShowAt(const QString& text, int direction, int x, int y) {
 
     // 2-3. The text wrapped to the text width, at the text area's corner.
     lblMsg->SetHTMLText(FitHtmlToWidth(text, lblMsg->font(), m_textWidth));
+    // Nothing on a hint without links answers a click: the click belongs to what is under it
+    // (the window's own controls the pointer is heading to).
+    if (const bool passive = lblMsg->LinkCount() == 0; passive != TakesNoInput())
+        setWindowFlag(Qt::WindowTransparentForInput, passive);
     const QRect background = contentsRect();
     lblMsg->move(background.topLeft() + QPoint(kTextMargin, kTextMargin + kExtraTopMargin));
 
@@ -226,10 +230,25 @@ void TfrmTT1::UpdateShape() {
 
 void TfrmTT1::Hide() {
     timHideToolTip->stop();
+    m_hintControl = nullptr;
+    m_hintArea = QRect();
     if (isVisible()) {
         hide();
         tooltips::ClearCurrentOwner();
     }
+}
+
+void TfrmTT1::SetHintArea(QWidget* control, const QRect& area) {
+    m_hintControl = control;
+    m_hintArea = area;
+}
+
+bool TfrmTT1::CursorOnHintArea(const QPoint& cursor) const {
+    if (!m_hintControl)
+        return true;
+    if (!m_hintControl->isVisible())
+        return false;
+    return QRect(m_hintControl->mapToGlobal(m_hintArea.topLeft()), m_hintArea.size()).contains(cursor);
 }
 
 QPoint TfrmTT1::OnScreen(const QRect& wanted, const QPoint& anchor) {
@@ -258,9 +277,16 @@ void TfrmTT1::timHideToolTipTimer() {
         return;
     }
     const std::int64_t now = Now();
+    const QPoint cursor = QCursor::pos();
+    // A hint without links leaves with the pointer from what it describes.
+    if (TakesNoInput() && !CursorOnHintArea(cursor)) {
+        Hide();
+        return;
+    }
     const QRect hoverArea =
         BackgroundOnScreen().adjusted(-kHoverMargin, -kHoverMargin, kHoverMargin, kHoverMargin);
-    if (hoverArea.contains(QCursor::pos())) {
+    // Resting on a hint it can reach keeps it; a hint it cannot reach, it rests on what lies under.
+    if ((!TakesNoInput() || !m_hintControl) && hoverArea.contains(cursor)) {
         // While the cursor rests on the tooltip, the delay starts over; leaving it leaves the grace.
         m_hideStart = std::max<std::int64_t>(0, now + tooltips::HoverGrace() - tooltips::HideDelay());
         return;
@@ -268,6 +294,7 @@ void TfrmTT1::timHideToolTipTimer() {
     if (now - m_hideStart >= tooltips::HideDelay()) {
         hide();
         timHideToolTip->stop();
+        m_hintControl = nullptr;
     }
 }
 

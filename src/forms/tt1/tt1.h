@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QMargins>
+#include <QPointer>
+#include <QRect>
 #include <QWidget>
 #include <array>
 #include <cstdint>
@@ -34,6 +36,12 @@ public:
     virtual void ShowAt(const QString& text, int direction, int x, int y);
     // Stops the hide timer, hides the window if it shows and forgets the hint's owner.
     void Hide();
+    // The part of a control the next hint describes (an item of a list, or the whole control):
+    // a hint without links, which nothing on it can be done with, leaves with the pointer from
+    // there. Forgotten when the window hides.
+    void SetHintArea(QWidget* control, const QRect& area);
+    // A hint without links lets the pointer through to what lies under it.
+    bool TakesNoInput() const { return windowFlags().testFlag(Qt::WindowTransparentForInput); }
 
     int TextWidth() const { return m_textWidth; }
     int WindowHeight() const { return m_windowHeight; }
@@ -75,6 +83,8 @@ private:
     void LayOutClient();
     void UpdateShape();
     QRect BackgroundOnScreen() const;
+    // False while a control's area is known and the cursor is outside it.
+    bool CursorOnHintArea(const QPoint& cursor) const;
     // Where a window wanted at a place goes so that all of it lies in the available area of the
     // screen its anchor point is on; a window larger than that area is cut to it first.
     QPoint OnScreen(const QRect& wanted, const QPoint& anchor);
@@ -89,4 +99,6 @@ private:
     QMargins m_edges; // thickness of the frame's edges
     bool m_shared = false;
     TickSource m_ticks;
+    QPointer<QWidget> m_hintControl;
+    QRect m_hintArea;
 };

@@ -1,10 +1,12 @@
 #include "forms/uformmessage/uformmessage.h"
 
+#include "controls/announcer.h"
 #include "controls/controlpictures.h"
 #include "controls/htmlabel.h"
 #include "controls/timage.h"
 #include "controls/zrunbutton.h"
 #include "forms/dialogaccess.h"
+#include "forms/formkit.h"
 #include "forms/modalscript.h"
 #include "i18n/utranslate.h"
 #include "support/htmltext.h"
@@ -47,17 +49,22 @@ int ShowCatalogMessage(int kind, const ZrunTranslationSource* source, const stMe
         QStringLiteral("Si quieres ayudarnos a mejorar <A HREF=\"sendSugest\">envíanos una sugerencia</A> "
                        "con información acerca de este error y cómo se ha producido."));
     const QString button = TranslateText(source, QStringLiteral("Cerrar"));
+    // The caption's close button closes as the single button does: both are "Cerrar".
     return ShowMessageWindow(TFormMessage::kSingleButton, title, first, second, button, QString(),
-                             request.linkAction, request.context, 0);
+                             request.linkAction, request.context, 0, source, button);
 }
 
 int ShowMessageWindow(int selector, const QString& title, const QString& first, const QString& second,
                       const QString& firstButton, const QString& secondButton,
-                      stMessageRequest::LinkAction action, void* context, std::uint32_t extra) {
+                      stMessageRequest::LinkAction action, void* context, std::uint32_t extra,
+                      const ZrunTranslationSource* source, const QString& closeName) {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return TFormMessage::kResultFirst;
     try {
         TFormMessage window;
+        window.SetTranslator(source);
+        window.SetCloseName(closeName.isEmpty() ? TranslateText(source, QStringLiteral("Cerrar"))
+                                                : closeName);
         window.Fill(selector, title, first, second, firstButton, secondButton);
         window.SetLinkAction(action, context, extra);
         return window.ShowModal();
@@ -74,6 +81,7 @@ TFormMessage::TFormMessage(const QString& resourceLibraryPath)
                             .closeResult = kResultClose,
                             .swallowF10 = true}) {
     setObjectName(QStringLiteral("FormMessage"));
+    InstallAlertRole();
     BuildForm();
     m_resources.Load(resourceLibraryPath, 0, true);
     LoadPictures();
@@ -81,7 +89,9 @@ TFormMessage::TFormMessage(const QString& resourceLibraryPath)
     LayoutContent();
 }
 
-TFormMessage::~TFormMessage() = default;
+TFormMessage::~TFormMessage() {
+    RemoveAlertRole();
+}
 
 QString TFormMessage::DefaultResourceLibraryPath() {
     return ProductLibraryPath(ModuleFolder(), QStringLiteral("ZRUNResources.dll"));
@@ -98,6 +108,15 @@ void TFormMessage::BuildForm() {
     LMessage2 = MakeLine(PanelResize, "LMessage2", kLinesWidth);
     LMessage2->SetLinkColor(kLinkColour);
     connect(LMessage2, &THTMLabel::AnchorClick, this, &TFormMessage::LMessage2AnchorClick);
+    lblLinkFailed = new QLabel(PanelResize);
+    lblLinkFailed->setObjectName(QStringLiteral("lblLinkFailed"));
+    lblLinkFailed->setFont(LMessage2->font());
+    lblLinkFailed->setTextFormat(Qt::PlainText);
+    lblLinkFailed->setWordWrap(true);
+    lblLinkFailed->setGeometry(0, 0, kLinesWidth, 13);
+    formkit::WhiteText(lblLinkFailed);
+    lblLinkFailed->hide();
+    m_announcer = new TAnnouncer(this);
 
     BAceptar = MakeTextButton(pnlButtons, "BAceptar", QRect(20, 6, 97, 19));
     BAceptar->SetCaption(QStringLiteral("Sí"));
@@ -133,7 +152,7 @@ void TFormMessage::Fill(int selector, const QString& title, const QString& first
     LMessage1->SetHTMLText(FitHtmlToWidth(first, LMessage1->font(), LMessage1->width()));
     LMessage2->SetHTMLText(FitHtmlToWidth(second, LMessage2->font(), LMessage2->width()));
 
-    DescribeDialog(this, title, {first, second});
+    DescribeDialog(this, title);
     const bool single = selector == kSingleButton;
     if (single) {
         BSoloAceptar->SetCaption(firstButton);
@@ -162,8 +181,24 @@ int TFormMessage::ShowModal() {
 
 void TFormMessage::LMessage2AnchorClick(const QString& anchor) {
     // Any link of the second line runs the action: the anchor is handed on, not inspected.
-    if (m_linkAction)
-        m_linkAction(m_linkContext, m_linkExtra, anchor);
+    if (!m_linkAction)
+        return;
+    const int before = LaunchRecord().launches;
+    m_linkAction(m_linkContext, m_linkExtra, anchor);
+    const stLaunchRecord after = LaunchRecord();
+    if (after.launches != before && !after.lastOpened)
+        ShowLinkFailure();
+}
+
+// Without a web browser the link would do nothing at all: the window says so, and tells a
+// screen reader.
+void TFormMessage::ShowLinkFailure() {
+    lblLinkFailed->setText(
+        TranslateText(m_translator, QStringLiteral("No se ha podido abrir la página en el navegador.")));
+    lblLinkFailed->resize(lblLinkFailed->width(), lblLinkFailed->heightForWidth(lblLinkFailed->width()));
+    lblLinkFailed->show();
+    LayoutContent();
+    m_announcer->Announce(lblLinkFailed->text());
 }
 
 // Buttons grow to their caption and stay centred in the row (halves rounded toward zero).
@@ -186,7 +221,9 @@ void TFormMessage::LayoutButtons() {
 void TFormMessage::LayoutContent() {
     LMessage1->move(0, 0);
     LMessage2->move(0, LMessage1->geometry().bottom() + 1 + kLineGap);
-    const int linesHeight = LMessage2->geometry().bottom() + 1 + kLinesPadding;
+    lblLinkFailed->move(0, LMessage2->geometry().bottom() + 1 + kLineGap);
+    const QWidget* last = lblLinkFailed->isVisibleTo(this) ? static_cast<QWidget*>(lblLinkFailed) : LMessage2;
+    const int linesHeight = last->geometry().bottom() + 1 + kLinesPadding;
     PanelResize->resize(PanelResize->width(), linesHeight);
 
     FitToContent(

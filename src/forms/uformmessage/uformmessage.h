@@ -7,6 +7,8 @@
 #include <cstdint>
 
 struct ZrunTranslationSource;
+class QLabel;
+class TAnnouncer;
 class THTMLabel;
 class TZRUNButton;
 
@@ -25,10 +27,13 @@ struct stMessageRequest {
 int ShowCatalogMessage(int kind, const ZrunTranslationSource* source, const stMessageRequest& request);
 
 // Creates the message window, fills it, runs it modally and destroys it; returns the modal
-// result, or 1 when the window cannot be created. Texts are marked up already.
+// result, or 1 when the window cannot be created. Texts are marked up already; source, when
+// given, translates what the window says of its own (a link that failed); closeName is what a
+// screen reader calls the caption's close button, "Cerrar" translated when empty.
 int ShowMessageWindow(int selector, const QString& title, const QString& first, const QString& second,
                       const QString& firstButton, const QString& secondButton,
-                      stMessageRequest::LinkAction action, void* context, std::uint32_t extra);
+                      stMessageRequest::LinkAction action, void* context, std::uint32_t extra,
+                      const ZrunTranslationSource* source = nullptr, const QString& closeName = QString());
 
 // The module's message box: borderless, rounded, skinned, dragged by its caption bar. It opens
 // its own copy of the resource library and holds it for its life.
@@ -57,6 +62,8 @@ public:
     void Fill(int selector, const QString& title, const QString& first, const QString& second,
               const QString& firstButton, const QString& secondButton);
     void SetLinkAction(stMessageRequest::LinkAction action, void* context, std::uint32_t extra);
+    // Translates what the window says of its own.
+    void SetTranslator(const ZrunTranslationSource* source) { m_translator = source; }
     // Runs the window modally (tests may script the answer) and returns the modal result.
     int ShowModal();
 
@@ -71,16 +78,20 @@ private:
     void LoadPictures();
     void LayoutButtons();
     void LayoutContent();
+    void ShowLinkFailure();
 
     platform::CLoader m_resources;
     stMessageRequest::LinkAction m_linkAction = nullptr;
     void* m_linkContext = nullptr;
     std::uint32_t m_linkExtra = 0;
     int m_selector = kSingleButton;
+    const ZrunTranslationSource* m_translator = nullptr;
+    TAnnouncer* m_announcer = nullptr;
 
     QWidget* PanelResize = nullptr;
     THTMLabel* LMessage1 = nullptr;
     THTMLabel* LMessage2 = nullptr;
+    QLabel* lblLinkFailed = nullptr; // a link that opened nothing says so under the second line
     TZRUNButton* BAceptar = nullptr;
     TZRUNButton* BCancelar = nullptr;
     TZRUNButton* BSoloAceptar = nullptr;
