@@ -5,6 +5,7 @@
 #include "forms/suspectsform/suspectsform.h"
 #include "forms/uformmessage/uformmessage.h"
 #include "support/controllerfixture.h"
+#include "support/historyfixture.h"
 #include "support/paths.h"
 
 #include <QDesktopServices>
@@ -178,6 +179,8 @@ void TestLaunchers::aLinkThatOpenedNothingSaysSo_data() {
     QTest::newRow("the description's link, a browser") << "suspects" << true;
     QTest::newRow("the message's feedback link, no browser") << "message" << false;
     QTest::newRow("the message's feedback link, a browser") << "message" << true;
+    QTest::newRow("a history row's link, no browser") << "history" << false;
+    QTest::newRow("a history row's link, a browser") << "history" << true;
 }
 
 // Without a browser a link would do nothing visible: the window says so, and tells a screen
@@ -216,6 +219,24 @@ void TestLaunchers::aLinkThatOpenedNothingSaysSo() {
             // Another item's description takes the note away.
             f.window()->lwSuspects2ItemSelect(1);
             QVERIFY(!note->isVisible());
+        }
+    } else if (window == QLatin1String("history")) {
+        history::Window h;
+        h.names()[501].name = u"W32/Known";
+        h.LoadAll({history::Element(1)});
+        h.w->AdvStringGridSuspectsAnchorClick(1, 0, QStringLiteral("1001"));
+        note = h.child<QLabel>("lblLinkFailed");
+        announcer = h.w->findChild<TAnnouncer*>();
+        QVERIFY(note && announcer);
+        QCOMPARE(note->isVisible(), !browser);
+        QCOMPARE(announcer->Text() == said, !browser);
+        if (!browser) {
+            QCOMPARE(static_cast<QLabel*>(note)->text(), said);
+            // A link that opens takes the note away.
+            QDesktopServices::setUrlHandler(QStringLiteral("https"), &m_catcher, "open");
+            h.w->AdvStringGridSuspectsAnchorClick(1, 0, QStringLiteral("1001"));
+            QVERIFY(!note->isVisible());
+            m_catcher.opened.clear();
         }
     } else {
         TFormMessage message;

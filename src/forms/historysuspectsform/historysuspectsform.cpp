@@ -3,6 +3,7 @@
 #include "comm/store/blaitemex.h"
 #include "comm/store/detectionnames.h"
 #include "controls/advstringgrid.h"
+#include "controls/announcer.h"
 #include "controls/controlpictures.h"
 #include "controls/focusframe.h"
 #include "controls/timage.h"
@@ -159,7 +160,14 @@ THistorySuspectsForm::THistorySuspectsForm(QWidget* owner, ISuspectsController* 
     m_model->SetUndoneText(TranslateText(m_translator, QStringLiteral("acción deshecha")));
     AdvStringGridSuspects->SetDataModel(m_model);
     m_core->SetObserver([this](const THistoryCore::Change& change) {
+        // The grid hides the row's panel as soon as its row goes; the keys it had must not
+        // wander off to whatever comes next in the tab order.
+        const PanelFocus had = PanelFocusNow();
         m_model->Follow(change);
+        if (had != PanelFocus::None && PanelFocusNow() == PanelFocus::None) {
+            m_panelFocus = had;
+            AdvStringGridSuspects->setFocus(Qt::OtherFocusReason);
+        }
         CoreChanged(change.reset);
     });
     InstallCaptionDrag(pnlCaption);
@@ -241,6 +249,12 @@ void THistorySuspectsForm::BuildLayout() {
     lblLoading->setFont(Verdana(11, false, true));
     WhiteText(lblLoading);
     lblLoading->hide();
+    // A page that no browser opened is no click that did nothing.
+    lblLinkFailed =
+        Make<QLabel>(pnlControls, "lblLinkFailed", {EditSearch->geometry().right() + 12, 0, 380, 20});
+    lblLinkFailed->setFont(Verdana(11));
+    WhiteText(lblLinkFailed);
+    lblLinkFailed->hide();
 
     pnlAnchor = Make<QWidget>(Panel1, "pnlAnchor",
                               {0, Panel1->height() - kAnchorHeight, kDesignWidth, kAnchorHeight});
@@ -293,6 +307,8 @@ void THistorySuspectsForm::BuildLayout() {
     lblAction->setFont(Verdana(12, true));
     lblAction->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     WhiteText(lblAction);
+
+    m_announcer = new TAnnouncer(this);
 
     wndBorder = new TZRUNBorder(this);
     wndBorder->setObjectName(QStringLiteral("wndBorder"));
@@ -647,17 +663,16 @@ void THistorySuspectsForm::CoreChanged(bool reset) {
     UpdateStates();
 }
 
+// The state replaces the list on the screen; the grid says it when the keys reach it, and a
+// screen reader is told when it comes or changes.
 void THistorySuspectsForm::ShowEmptyState(const QString& text) {
-    if (lblEmptyText->text() != text)
-        lblEmptyText->setText(text);
-    const bool wasHidden = pnlEmptyText->isHidden();
+    const bool changed = pnlEmptyText->isHidden() || lblEmptyText->text() != text;
+    lblEmptyText->setText(text);
     pnlEmptyText->setVisible(true);
     pnlEmptyText->raise();
     AdvStringGridSuspects->setAccessibleDescription(text);
-    if (wasHidden || lblEmptyText->text() != text) {
-        QAccessibleEvent changed(lblEmptyText, QAccessible::NameChanged);
-        QAccessible::updateAccessibility(&changed);
-    }
+    if (changed && isVisible())
+        m_announcer->Announce(text);
 }
 
 // What the window says about its list: nothing while it shows rows (but that more are coming),
@@ -665,7 +680,7 @@ void THistorySuspectsForm::ShowEmptyState(const QString& text) {
 void THistorySuspectsForm::UpdateStates() {
     const int rows = m_model->rowCount();
     const bool loading = FillInProgress();
-    lblLoading->setVisible(loading && rows > 0);
+    lblLoading->setVisible(loading && rows > 0 && lblLinkFailed->isHidden());
     if (rows > 0) {
         if (!pnlEmptyText->isHidden()) {
             pnlEmptyText->hide();
@@ -757,8 +772,7 @@ void THistorySuspectsForm::SelectGridRow(int row) {
     if (row < 1 || row > m_model->rowCount())
         return;
     AdvStringGridSuspects->SelectRow(row);
-    bool allow = true;
-    AdvStringGridSuspectsSelectCell(row, allow);
+    PlaceRowActions(row);
 }
 
 void THistorySuspectsForm::AdvStringGridSuspectsSelectCell(int row, bool& allow) {
@@ -766,6 +780,8 @@ void THistorySuspectsForm::AdvStringGridSuspectsSelectCell(int row, bool& allow)
         allow = false;
         return;
     }
+    // The user moves on: the keys stay where the user put them.
+    m_panelFocus = PanelFocus::None;
     PlaceRowActions(row);
 }
 
@@ -814,22 +830,34 @@ void THistorySuspectsForm::PlaceRowActions(int row) {
     const THistoryEntry* entry = row >= 1 ? m_model->EntryOfRow(row - 1) : nullptr;
     if (!entry) {
         if (pnlRowActions) {
-            const bool hadFocus = pnlRowActions->isAncestorOf(focusWidget());
+            const PanelFocus had = PanelFocusNow();
             AdvStringGridSuspects->RemoveCellControl(pnlRowActions);
-            if (hadFocus)
-                KeepFocus();
+            if (had != PanelFocus::None) {
+                // The row went (a refill, a removal): the keys wait on the grid and go back to the
+                // same kind of button once a row offers it again.
+                m_panelFocus = had;
+                AdvStringGridSuspects->setFocus(Qt::OtherFocusReason);
+            }
         }
         return;
     }
     if (!pnlRowActions)
         CreateRowActions();
     const bool undone = entry->Undone();
-    const bool focusOnSwap = (undone && btnUndoAction->hasFocus()) || (!undone && btnRedoAction->hasFocus());
+    // The window's own focus: it is there even while a question it asked is the active window.
+    QWidget* focused = focusWidget();
+    const bool focusOnSwap = (undone && focused == btnUndoAction) || (!undone && focused == btnRedoAction);
     btnUndoAction->setVisible(!undone);
     btnRedoAction->setVisible(undone);
     // Undone or redone in place: the keys stay on the button that took its place.
     if (focusOnSwap)
         (undone ? btnRedoAction : btnUndoAction)->setFocus(Qt::OtherFocusReason);
+    if (m_panelFocus != PanelFocus::None) {
+        if (focusWidget() == AdvStringGridSuspects)
+            (m_panelFocus == PanelFocus::Remove ? btnRemoveAction : (undone ? btnRedoAction : btnUndoAction))
+                ->setFocus(Qt::OtherFocusReason);
+        m_panelFocus = PanelFocus::None;
+    }
     TAdvStringGrid* grid = AdvStringGridSuspects;
     if (grid->CellControl(3, row) != pnlRowActions) {
         pnlRowActions->resize(grid->ColWidth(3), grid->DefaultRowHeight());
@@ -896,6 +924,7 @@ int THistorySuspectsForm::Confirm(const QString& title, const QString& first, co
         TranslateText(t, cancelFirst ? QStringLiteral("¿Deseas ignorar la recomendación y continuar?")
                                      : QStringLiteral("¿Deseas continuar?")),
         TranslateText(t, QStringLiteral("Sí, deseo continuar")), TranslateText(t, QStringLiteral("No")));
+    dialog->SetCloseName(TranslateText(t, QStringLiteral("Cerrar")));
     if (cancelFirst)
         dialog->CancelFirst();
     const int result = dialog->ShowModal();
@@ -962,16 +991,14 @@ void THistorySuspectsForm::StartWaiting(Wait wait, const stItemRef& item) {
     lblAction->setText(TranslateText(m_translator, wait == Wait::Undo
                                                        ? QStringLiteral("Deshaciendo acción...")
                                                        : QStringLiteral("Rehaciendo acción...")));
-    // The grid and the search are disabled below; the keys stay in the window, on the panel of
-    // the waiting layer, instead of leaving it with the disabled control.
+    // The grid and the search are disabled below; the keys stay in the window itself instead of
+    // leaving it with the disabled control, and go back once the reply came.
     m_focusBeforeWaiting = focusWidget();
     const bool focusInside = m_focusBeforeWaiting && isAncestorOf(m_focusBeforeWaiting);
     AdvStringGridSuspects->setEnabled(false);
     EditSearch->setEnabled(false);
-    if (focusInside) {
-        pnlWaitingUnblock->setFocusPolicy(Qt::StrongFocus);
+    if (focusInside)
         setFocus(Qt::OtherFocusReason);
-    }
     platform::SetScreenCursor(platform::kCursorHourglass);
     m_waiting = true;
     TimerUnblock->start();
@@ -998,8 +1025,17 @@ void THistorySuspectsForm::ShowWaitingLayer() {
     wndBorder->raise();
 }
 
+THistorySuspectsForm::PanelFocus THistorySuspectsForm::PanelFocusNow() const {
+    QWidget* focused = focusWidget();
+    if (!pnlRowActions || !focused || !pnlRowActions->isAncestorOf(focused))
+        return PanelFocus::None;
+    return focused == btnRemoveAction ? PanelFocus::Remove : PanelFocus::Act;
+}
+
 void THistorySuspectsForm::KeepFocus() {
-    if (!isActiveWindow() && !hasFocus() && !isAncestorOf(QApplication::focusWidget()))
+    // Only when the keys were in this window: its own focus, whether or not it is active now.
+    QWidget* focused = focusWidget();
+    if (focused && focused != this && !isAncestorOf(focused))
         return;
     if (pnlRowActions && pnlRowActions->isVisible()) {
         for (TZRUNButton* b : {btnUndoAction, btnRedoAction, btnRemoveAction})
@@ -1029,7 +1065,7 @@ void THistorySuspectsForm::RemoveWaitingLayer() {
     // Back where the user was: the control the keys were on, if it is still there to take them.
     QWidget* before = m_focusBeforeWaiting;
     m_focusBeforeWaiting = nullptr;
-    if (hasFocus() || isAncestorOf(focusWidget())) {
+    if (focusWidget() == this) {
         if (before && before->isVisible() && before->isEnabled() && isAncestorOf(before))
             before->setFocus(Qt::OtherFocusReason);
         else
@@ -1165,7 +1201,19 @@ void THistorySuspectsForm::AdvStringGridSuspectsAnchorClick(int row, int col, co
     if (col != 0 || row < 1)
         return;
     tooltips::HideAllTooltips();
-    LaunchDetectionInfo(m_controller->LaunchContext(), LeadingNumber(anchor));
+    ShowLaunchResult(LaunchDetectionInfo(m_controller->LaunchContext(), LeadingNumber(anchor)));
+}
+
+void THistorySuspectsForm::ShowLaunchResult(bool opened) {
+    if (opened) {
+        lblLinkFailed->hide();
+        return;
+    }
+    lblLinkFailed->setText(
+        TranslateText(m_translator, QStringLiteral("No se ha podido abrir la página en el navegador.")));
+    lblLoading->hide();
+    lblLinkFailed->show();
+    m_announcer->Announce(lblLinkFailed->text());
 }
 
 // Tooltip client.
@@ -1181,5 +1229,5 @@ void THistorySuspectsForm::ToolTipShow(QString& hintText, stHintRequest& request
 }
 
 void THistorySuspectsForm::AnchorClick(const QString& anchor) {
-    LaunchDetectionInfo(m_controller->LaunchContext(), LeadingNumber(anchor));
+    ShowLaunchResult(LaunchDetectionInfo(m_controller->LaunchContext(), LeadingNumber(anchor)));
 }

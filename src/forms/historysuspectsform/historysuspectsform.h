@@ -19,6 +19,7 @@ class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class TAdvStringGrid;
+class TAnnouncer;
 class THistoryCore;
 class THistoryModel;
 class TImage;
@@ -142,6 +143,9 @@ private:
     void RemoveHistoryItem(std::uint32_t key);
     // Where the keys go once an action made the focused control go away.
     void KeepFocus();
+    enum class PanelFocus { None, Act, Remove };
+    // Which of the row's buttons has the window's focus.
+    PanelFocus PanelFocusNow() const;
 
     // Detection names.
     void UpdateMalwareInfo(std::uintptr_t key, std::intptr_t one);
@@ -152,6 +156,8 @@ private:
     void AdvStringGridSuspectsDrawCell(int col, int row);
     void AdvStringGridSuspectsGridHint(int row, int col, QString& hint);
     void AdvStringGridSuspectsAnchorHint();
+    // Whether the page opened, said beside the search when it did not.
+    void ShowLaunchResult(bool opened);
 
     static QList<QPixmap> ProgressFrames();
 
@@ -184,6 +190,8 @@ private:
     // The grid row a new view (a search, a sort) keeps selected; -1 for none.
     int m_keepRow = -1;
     QPointer<QWidget> m_focusBeforeWaiting;
+    // The keys were on the row's buttons when the row went: where they go back to.
+    PanelFocus m_panelFocus = PanelFocus::None;
     // The end of the fetch was heard since the last reset.
     bool m_fetchEnded = false;
     int m_fillBudgetMs = 6;
@@ -205,12 +213,14 @@ private:
     QLabel* Label2 = nullptr;
     QLineEdit* EditSearch = nullptr;
     QLabel* lblLoading = nullptr;
+    QLabel* lblLinkFailed = nullptr;
     QWidget* pnlAnchor = nullptr;
     TImage* ImageAnchor = nullptr;
     QWidget* pnlGrid = nullptr;
     TAdvStringGrid* AdvStringGridSuspects = nullptr;
     QWidget* pnlEmptyText = nullptr;
     QLabel* lblEmptyText = nullptr;
+    TAnnouncer* m_announcer = nullptr;
     QWidget* pnlWaitingUnblock = nullptr;
     TImage* ImageBackgroundUnblock = nullptr;
     QLabel* lblAction = nullptr;

@@ -3,6 +3,7 @@
 #include "forms/historysuspectsform/historysuspectsform.h"
 #include "i18n/utranslate.h"
 
+#include <QAccessibleWidget>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -12,6 +13,13 @@ namespace {
 
 bool Plain(const QKeyEvent* key) {
     return !(key->modifiers() & ~Qt::KeypadModifier);
+}
+
+// The window is a window with its title for a screen reader, not an anonymous panel.
+QAccessibleInterface* HistoryWindowAccessible(const QString& className, QObject* object) {
+    if (className != QLatin1String("THistorySuspectsForm") || !object || !object->isWidgetType())
+        return nullptr;
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
 }
 
 // A key does what a click on the button does, and only where a click could reach it.
@@ -29,6 +37,8 @@ bool ClickIfShown(TZRUNButton* button) {
 // actions as a click does), Enter undoes or redoes the row and Delete removes it, both after
 // their usual question; Escape hides the window.
 void THistorySuspectsForm::SetUpKeyboardAccess() {
+    static const bool factory = (QAccessible::installFactory(&HistoryWindowAccessible), true);
+    Q_UNUSED(factory);
     setTabOrder(EditSearch, AdvStringGridSuspects);
     AdvStringGridSuspects->installEventFilter(this);
 
