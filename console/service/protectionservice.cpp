@@ -338,8 +338,11 @@ std::shared_ptr<ScanTask> ProtectionService::StartScan(const QStringList& paths,
                                                        std::function<void()> onFinished) {
     if (m_settings.kind != ServiceKind::Protection || !IsOpen())
         return nullptr;
-    auto engine = [this](QString* error, const std::atomic<bool>& cancelled) {
-        return EngineForScan(error, cancelled);
+    auto engine = [this](QString* error, const std::atomic<bool>& cancelled) -> ScanTask::Scanner {
+        const ScanEngine* loaded = EngineForScan(error, cancelled);
+        if (!loaded)
+            return {};
+        return [loaded](int fd, const QString& path) { return loaded->Scan(fd, path); };
     };
     auto catcher = [this, deleteDetected](const QString& path, const QString& detection) {
         auto caught = std::make_shared<Quarantine::Catch>();

@@ -98,6 +98,13 @@ std::optional<QuarantineItem> Quarantine::Claim(const QuarantineItem& seen, cons
     return fresh;
 }
 
+ActionResult Quarantine::RefusedUnlessChanged(const QuarantineItem& seen, const ActionResult& refusal) {
+    const std::optional<QuarantineItem> fresh = m_store.Item(seen.identifier);
+    if (!fresh || !fresh->pending.isEmpty() || fresh->flags != seen.flags)
+        return ActionResult::Of(ActionCode::Gone);
+    return refusal;
+}
+
 bool Quarantine::TakeOverIfAbandoned(QuarantineItem& item) {
     if (item.pending.isEmpty())
         return true;
@@ -233,7 +240,7 @@ ActionResult Quarantine::Unblock(const ST_BLELEMENT::Identifier& identifier) {
         return ActionResult::Of(ActionCode::FileError, QStringLiteral("no vault"));
     // The usual refusals before anything is recorded; the move itself checks again.
     if (ActionResult r = m_vault->CheckTarget(item->location); !r.Ok())
-        return r;
+        return RefusedUnlessChanged(*item, r);
     std::optional<QuarantineItem> claimed = Claim(*item, pendingmove::kRestore);
     if (!claimed)
         return m_store.ItemFailed() ? ActionResult::Of(ActionCode::StoreFailed)
@@ -274,9 +281,9 @@ ActionResult Quarantine::Reblock(const ST_BLELEMENT::Identifier& identifier) {
         return ActionResult::Of(ActionCode::FileError, QStringLiteral("no vault"));
     PlacedFile placed;
     if (ActionResult r = m_vault->Inspect(item->location, placed); !r.Ok())
-        return r;
+        return RefusedUnlessChanged(*item, r);
     if (placed.facts.sha256 != item->facts.sha256)
-        return ActionResult::Of(ActionCode::ContentChanged, item->location);
+        return RefusedUnlessChanged(*item, ActionResult::Of(ActionCode::ContentChanged, item->location));
     if (item->vaultName.isEmpty())
         item->vaultName = Vault::NewVaultName();
     std::optional<QuarantineItem> claimed = Claim(*item, pendingmove::kReblock);

@@ -60,6 +60,9 @@ private:
     // service is moving it now.
     bool TakeOverIfAbandoned(QuarantineItem& item);
     std::optional<QuarantineItem> Claim(const QuarantineItem& seen, const QString& move);
+    // A refusal found before the claim, unless another console changed the item meanwhile (and
+    // made the refusal: it restored the file the target check met, say).
+    ActionResult RefusedUnlessChanged(const QuarantineItem& seen, const ActionResult& refusal);
     bool Settle(const std::function<bool()>& writes);
     void RecoverMove(QuarantineItem item, Recovery& recovery);
     void Reindex(Recovery& recovery);

@@ -107,8 +107,8 @@ void ScanTask::Finish() {
 
 void ScanTask::Walk() {
     QString error;
-    m_engine = m_engineSource(&error, m_cancelled);
-    if (!m_engine) {
+    m_scanner = m_engineSource(&error, m_cancelled);
+    if (!m_scanner) {
         {
             std::lock_guard lock(m_lock);
             m_progress.engineError = error.isEmpty() ? QStringLiteral("no engine") : error;
@@ -253,7 +253,7 @@ void ScanTask::ScanOne(const QString& path) {
         ::close(fd);
         return;
     }
-    const ScanEngine::Result result = m_engine->Scan(fd, path);
+    const ScanEngine::Result result = m_scanner(fd, path);
     ::close(fd);
     if (result.verdict == ScanEngine::Verdict::Error) {
         Problem(path, ScanProblem::Kind::ScanFailed, result.error);

@@ -58,8 +58,10 @@ struct ScanProgress {
 // quarantines anything.
 class ScanTask final {
 public:
-    // Blocks until the engine is loaded; null when it could not be (the reason in *error).
-    using EngineSource = std::function<const ScanEngine*(QString* error, const std::atomic<bool>& cancelled)>;
+    // Scans one open file; called on several threads at once.
+    using Scanner = std::function<ScanEngine::Result(int fd, const QString& path)>;
+    // Blocks until the engine is loaded; empty when it could not be (the reason in *error).
+    using EngineSource = std::function<Scanner(QString* error, const std::atomic<bool>& cancelled)>;
     using Catcher = std::function<Quarantine::Catch(const QString& path, const QString& detection)>;
 
     ScanTask(QStringList roots, EngineSource engine, Catcher catcher, int threads);
@@ -97,7 +99,7 @@ private:
     std::function<void()> m_onFinished;
 
     std::atomic<bool> m_cancelled{false};
-    const ScanEngine* m_engine = nullptr;
+    Scanner m_scanner;
 
     mutable std::mutex m_lock;
     mutable std::condition_variable m_changed;
