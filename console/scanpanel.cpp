@@ -95,9 +95,18 @@ void TScanPanel::BuildLayout() {
     m_files = FixedLine("lblScanFiles", this);
     m_detections = FixedLine("lblScanDetections", this);
     m_state->setStyleSheet(QStringLiteral("font-weight: bold;"));
-    counts->addWidget(m_state, 3);
-    counts->addWidget(m_files, 2);
-    counts->addWidget(m_detections, 2);
+    // Room for the longest counts, so that a growing number never cuts its words.
+    m_files->setMinimumWidth(
+        m_files->fontMetrics().horizontalAdvance(Tr(QStringLiteral("%1 archivos analizados")).arg(9999999)));
+    m_detections->setMinimumWidth(m_detections->fontMetrics().horizontalAdvance(
+        Tr(QStringLiteral("%1 amenazas detectadas")).arg(99999)));
+    m_files->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    m_detections->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    m_files->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_detections->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    counts->addWidget(m_state, 1);
+    counts->addWidget(m_files);
+    counts->addWidget(m_detections);
     layout->addLayout(counts);
 
     m_bar = new QProgressBar(this);
