@@ -62,7 +62,17 @@ TScanPanel::TScanPanel(ConsoleTranslator& translator, QWidget* parent)
 }
 
 TScanPanel::~TScanPanel() {
-    SetService(nullptr);
+    // The translator may be gone with the window that owns it: nothing is shown any more.
+    StopScan();
+}
+
+void TScanPanel::StopScan() {
+    if (!m_scan)
+        return;
+    m_scan->Cancel();
+    m_scan->Wait();
+    m_scan.reset();
+    m_progressTimer.stop();
 }
 
 void TScanPanel::BuildLayout() {
@@ -126,12 +136,7 @@ void TScanPanel::BuildLayout() {
 }
 
 void TScanPanel::SetService(ProtectionService* service) {
-    if (m_scan) {
-        m_scan->Cancel();
-        m_scan->Wait();
-        m_scan.reset();
-        m_progressTimer.stop();
-    }
+    StopScan();
     m_service = service;
     ShowIdle();
 }

@@ -45,6 +45,7 @@ Q_SIGNALS:
 
 private:
     void BuildLayout();
+    void StopScan();
     void Choose(bool folder);
     void ShowProgress();
     void Finished();

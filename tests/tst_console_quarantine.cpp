@@ -400,7 +400,10 @@ void TestConsoleQuarantine::removeAllTakesEachItemOnItsOwn() {
     QVERIFY(f.Find(5, restored));
     QCOMPARE(f.VaultFiles().size(), 0);
     QVERIFY(QFileInfo(stuck).isDir());
-    QCOMPARE(Read(f.File(QStringLiteral("all/0.exe"))), SampleOf(Sample::Malware, "0"));
+    // The restored one, whichever the scan found first, is where it was.
+    const QString restoredPath = run.findings[0].path;
+    QCOMPARE(Read(restoredPath),
+             SampleOf(Sample::Malware, QFileInfo(restoredPath).completeBaseName().toLatin1()));
 }
 
 void TestConsoleQuarantine::movesAcrossFileSystems_data() {

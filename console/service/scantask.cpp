@@ -56,7 +56,7 @@ void ScanTask::Cancel() {
 
 bool ScanTask::Wait(int timeoutMs) const {
     std::unique_lock lock(m_lock);
-    auto done = [this] { return m_progress.finished; };
+    auto done = [this] { return m_ended; };
     if (timeoutMs < 0) {
         m_changed.wait(lock, done);
         return true;
@@ -100,9 +100,12 @@ void ScanTask::Finish() {
         m_progress.cancelled = m_cancelled.load();
         m_progress.currentFile.clear();
     }
-    m_changed.notify_all();
     if (m_onFinished)
         m_onFinished();
+    // Whoever waits for the end finds the listener done with it.
+    std::lock_guard lock(m_lock);
+    m_ended = true;
+    m_changed.notify_all();
 }
 
 void ScanTask::Walk() {

@@ -74,6 +74,7 @@ public:
     void SetListeners(std::function<void(const ScanFinding&)> finding, std::function<void()> finished);
     void Start();
     void Cancel();
+    // Until the scan is over and its end's listener has returned.
     bool Wait(int timeoutMs = -1) const;
 
     ScanProgress Progress() const;
@@ -105,6 +106,7 @@ private:
     mutable std::condition_variable m_changed;
     std::deque<QString> m_queue;
     bool m_walkDone = false;
+    bool m_ended = false; // finished, and the end's listener called
     int m_scannersLeft = 0;
     ScanProgress m_progress;
     std::vector<ScanFinding> m_findings;
