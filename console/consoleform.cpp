@@ -3,6 +3,7 @@
 #include "consolestatus.h"
 #include "platform/messages.h"
 #include "platform/system.h"
+#include "scanpanel.h"
 #include "service/protectionservice.h"
 
 #include <QApplication>
@@ -24,6 +25,8 @@ namespace {
 
 constexpr int kModuleWidth = 520;
 constexpr int kModuleHeight = 233;
+// The suspects window follows a scan's catches, without fetching for each of them.
+constexpr int kCaughtRefreshMs = 400;
 
 // Every size the icon resource holds, so each place picks its own.
 QIcon ProductIcon(void* library) {
@@ -96,6 +99,9 @@ TConsoleForm::TConsoleForm(const ConsoleOptions& options, QWidget* parent)
     // What F5 in the suspects window posts: the module fetches its list again.
     m_updateMessage = platform::RegisterWindowMessage(u"WM_UPDATEWINDOW");
     platform::HandleOf(this);
+    m_caughtRefresh.setSingleShot(true);
+    m_caughtRefresh.setInterval(kCaughtRefreshMs);
+    connect(&m_caughtRefresh, &QTimer::timeout, this, &TConsoleForm::RefreshModule);
     BuildLayout();
 }
 
@@ -145,6 +151,15 @@ void TConsoleForm::BuildLayout() {
     cardLayout->addWidget(m_moduleHost);
     layout->addWidget(card, 0, Qt::AlignHCenter);
 
+    // The demo's quarantine is made of records: there is nothing to scan into it.
+    if (!m_options.demo) {
+        m_scanPanel = new TScanPanel(m_translator, central);
+        m_scanPanel->setFixedWidth(kModuleWidth + 2);
+        connect(m_scanPanel, &TScanPanel::ItemCaught, this, &TConsoleForm::ItemCaught);
+        connect(m_scanPanel, &TScanPanel::ScanEnded, this, &TConsoleForm::RefreshModule);
+        layout->addWidget(m_scanPanel, 0, Qt::AlignHCenter);
+    }
+
     m_status = new TStatusLine(central);
     m_status->setObjectName(QStringLiteral("lblServiceStatus"));
     m_status->setStyleSheet(LabelStyle(11, "#b9b9ba"));
@@ -182,14 +197,7 @@ void TConsoleForm::Fail(const QString& sentence, const QString& detail) {
 bool TConsoleForm::OpenService() {
     if (m_service)
         return true;
-    ServiceSettings settings;
-    settings.storePath = m_options.storePath;
-    settings.pageSize = m_options.pageSize;
-    settings.latencyMs = m_options.latencyMs;
-    settings.fault = m_options.fault;
-    settings.reseed = m_options.reseed;
-    settings.historyItems = m_options.historyItems;
-    settings.watchMs = m_options.watchMs;
+    const ServiceSettings settings = ServiceSettingsFor(m_options);
     auto service = std::make_unique<ProtectionService>(settings);
     // Called on the service's store thread; the console is there until the service is gone.
     service->SetStoreChangedListener(
@@ -201,6 +209,8 @@ bool TConsoleForm::OpenService() {
     }
     m_service = std::move(service);
     m_sender = std::make_unique<ServiceSender>(m_service.get());
+    if (m_scanPanel)
+        m_scanPanel->SetService(m_service.get());
     return true;
 }
 
@@ -272,7 +282,23 @@ void TConsoleForm::StoreChanged() {
         platform::PostMessage(m_suspectsHandle, m_updateMessage, 0, 0);
 }
 
+void TConsoleForm::ItemCaught() {
+    if (!m_caughtRefresh.isActive())
+        m_caughtRefresh.start();
+}
+
+void TConsoleForm::RefreshModule() {
+    m_caughtRefresh.stop();
+    RefreshStatus();
+    if (m_moduleRunning && m_suspectsHandle)
+        platform::PostMessage(m_suspectsHandle, m_updateMessage, 0, 0);
+}
+
 void TConsoleForm::StopModule() {
+    // A scan under way ends first: it hands its catches to the service.
+    if (m_scanPanel)
+        m_scanPanel->SetService(nullptr);
+    m_caughtRefresh.stop();
     if (m_moduleRunning && m_module.uninitialize)
         m_module.uninitialize();
     m_moduleRunning = false;

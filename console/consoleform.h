@@ -6,9 +6,11 @@
 #include "platform/messages.h"
 
 #include <QMainWindow>
+#include <QTimer>
 #include <memory>
 
 class QLabel;
+class TScanPanel;
 class TStatusLine;
 class ProtectionService;
 class ServiceSender;
@@ -32,6 +34,11 @@ public:
     void StopModule();
 
     QWidget* SuspectsWindow() const { return m_suspectsWindow; }
+    // The scan of folders and files; null for the demo, which scans nothing.
+    TScanPanel* ScanPanel() const { return m_scanPanel; }
+    // Gathers the refreshes a scan asks for: the suspects window fetches its list again at most
+    // this often while items are caught.
+    const QTimer& CaughtRefreshTimer() const { return m_caughtRefresh; }
     ProtectionService* Service() const { return m_service.get(); }
     // A sentence for people, in the console's language.
     const QString& LastError() const { return m_lastError; }
@@ -51,6 +58,8 @@ private:
     void ShowStatus(const QString& text);
     void RefreshStatus();
     void StoreChanged();
+    void ItemCaught();
+    void RefreshModule();
     void Fail(const QString& sentence, const QString& detail);
     QString Tr(const QString& key) { return m_translator.Text(key); }
     QString LibraryPath(const QString& file) const;
@@ -69,6 +78,8 @@ private:
     QWidget* m_moduleHost = nullptr;
     QWidget* m_suspectsWindow = nullptr;
     TStatusLine* m_status = nullptr;
+    TScanPanel* m_scanPanel = nullptr;
+    QTimer m_caughtRefresh;
     platform::WindowHandle m_suspectsHandle = 0;
     std::uint32_t m_updateMessage = 0;
     bool m_moduleRunning = false;

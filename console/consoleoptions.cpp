@@ -5,6 +5,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -76,12 +77,33 @@ int IntValue(QCommandLineParser& parser, const QCommandLineOption& option, int f
 
 } // namespace
 
+ServiceSettings ServiceSettingsFor(const ConsoleOptions& options) {
+    ServiceSettings settings;
+    settings.kind = options.demo ? ServiceKind::Demo : ServiceKind::Protection;
+    settings.storePath = options.storePath;
+    settings.pageSize = options.pageSize;
+    settings.latencyMs = options.latencyMs >= 0 ? options.latencyMs : options.demo ? 150 : 0;
+    settings.fault = options.fault;
+    settings.reseed = options.reseed;
+    settings.historyItems = options.historyItems;
+    settings.watchMs = options.watchMs;
+    settings.systemDatabases = options.systemDatabases;
+    return settings;
+}
+
 ConsoleOptions ParseConsoleOptions(const QStringList& arguments) {
     ConsoleOptions o;
     o.language = DesktopLanguage();
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("ZRUN console: shows the quarantine of the embedded "
-                                                    "protection service through the ZRUNSuspects module."));
+    parser.setApplicationDescription(QStringLiteral(
+        "ZRUN console: shows the quarantine of the embedded protection service through the "
+        "ZRUNSuspects module, and scans folders and files with libclamav.\n"
+        "Without a display: --scan PATH... scans (exit code 0 nothing found, 1 something found, "
+        "2 an error), --list prints the quarantine and the history, --restore ID and --delete ID "
+        "act on an item (exit code 0 done, 2 refused)."));
+    parser.addPositionalArgument(QStringLiteral("paths"),
+                                 QStringLiteral("Folders and files to scan (with --scan)."),
+                                 QStringLiteral("[paths...]"));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
 
@@ -113,15 +135,21 @@ ConsoleOptions ParseConsoleOptions(const QStringList& arguments) {
     const QCommandLineOption module(QStringLiteral("module"),
                                     QStringLiteral("Path of ZRUNSuspects (default: beside the console)."),
                                     QStringLiteral("path"));
-    const QCommandLineOption store(QStringLiteral("store"),
-                                   QStringLiteral("Quarantine database of the embedded service."),
-                                   QStringLiteral("path"));
+    const QCommandLineOption store(
+        QStringLiteral("store"),
+        QStringLiteral("Quarantine database of the embedded service (the vault is beside it, <name>.vault)."),
+        QStringLiteral("path"));
+    const QCommandLineOption demo(
+        QStringLiteral("demo"),
+        QStringLiteral("The sample quarantine (records without files, in a store of its own) instead of "
+                       "the protection, to try the windows."));
     const QCommandLineOption reseed(
-        QStringLiteral("reseed"), QStringLiteral("Empty the quarantine and fill it with the sample items."));
+        QStringLiteral("reseed"),
+        QStringLiteral("With --demo: empty the quarantine and fill it with the sample items."));
     const QCommandLineOption historyItems(
         QStringLiteral("history-items"),
         QStringLiteral(
-            "Give a new store, or one started again with --reseed, this many generated history "
+            "With --demo: give a new store, or one started again with --reseed, this many generated history "
             "entries besides the sample (half deleted, four in ten undone, one in ten blocked), to "
             "try the history window at scale. With many, a larger --page-size and a lower --latency "
             "list them sooner."),
@@ -129,9 +157,10 @@ ConsoleOptions ParseConsoleOptions(const QStringList& arguments) {
     const QCommandLineOption pageSize(QStringLiteral("page-size"),
                                       QStringLiteral("Items per list page the service answers."),
                                       QStringLiteral("n"), QString::number(o.pageSize));
-    const QCommandLineOption latency(QStringLiteral("latency"),
-                                     QStringLiteral("Milliseconds the service takes to answer."),
-                                     QStringLiteral("ms"), QString::number(o.latencyMs));
+    const QCommandLineOption latency(
+        QStringLiteral("latency"),
+        QStringLiteral("Milliseconds the service takes to answer (default: none, 150 with --demo)."),
+        QStringLiteral("ms"));
     const QCommandLineOption fault(
         QStringLiteral("fault"),
         QStringLiteral("Service fault for testing: refuse, silent, error:<code>, no-names."),
@@ -142,8 +171,32 @@ ConsoleOptions ParseConsoleOptions(const QStringList& arguments) {
     const QCommandLineOption screenshot(QStringLiteral("screenshot"),
                                         QStringLiteral("Save a picture of the window before quitting."),
                                         QStringLiteral("file"));
-    parser.addOptions({language, product, lab, noActions, noWindow, waitMs, noLayer, attempts, batch, module,
-                       store, reseed, historyItems, pageSize, latency, fault, quitAfter, screenshot});
+    const QCommandLineOption databases(
+        QStringLiteral("system-databases"),
+        QStringLiteral("Folder of the system's ClamAV databases, loaded with the product's own signatures "
+                       "when it holds any."),
+        QStringLiteral("folder"), o.systemDatabases);
+    const QCommandLineOption scan(
+        QStringLiteral("scan"),
+        QStringLiteral("Scan the paths given, without a window: each detection is moved "
+                       "into the quarantine and printed, then a summary."));
+    const QCommandLineOption deleteDetected(
+        QStringLiteral("delete-detected"),
+        QStringLiteral("With --scan: delete what is detected instead of moving it into the quarantine."));
+    const QCommandLineOption list(QStringLiteral("list"),
+                                  QStringLiteral("Print the quarantine and the history, without a window: "
+                                                 "identifier, state, detection, original path, time."));
+    const QCommandLineOption restore(
+        QStringLiteral("restore"),
+        QStringLiteral("Restore the item (unblock, or undo in the history), without a window."),
+        QStringLiteral("id"));
+    const QCommandLineOption remove(
+        QStringLiteral("delete"), QStringLiteral("Delete the item and its file for good, without a window."),
+        QStringLiteral("id"));
+    parser.addOptions({language,       product, lab,     noActions, noWindow,   waitMs,    noLayer,
+                       attempts,       batch,   module,  store,     demo,       reseed,    historyItems,
+                       pageSize,       latency, fault,   quitAfter, screenshot, databases, scan,
+                       deleteDetected, list,    restore, remove});
     if (!parser.parse(WithoutQtOptions(arguments)))
         Fail(parser, parser.errorText());
     if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
@@ -170,7 +223,6 @@ ConsoleOptions ParseConsoleOptions(const QStringList& arguments) {
     o.reseed = parser.isSet(reseed);
     o.historyItems = IntValue(parser, historyItems, o.historyItems, 0);
     o.pageSize = IntValue(parser, pageSize, o.pageSize, 1);
-    o.latencyMs = IntValue(parser, latency, o.latencyMs, 0);
     o.fault = parser.value(fault);
     std::int32_t code = 0;
     if (!o.fault.isEmpty() && o.fault != QLatin1String("refuse") && o.fault != QLatin1String("silent") &&
@@ -178,5 +230,47 @@ ConsoleOptions ParseConsoleOptions(const QStringList& arguments) {
         Fail(parser, QStringLiteral("--fault is refuse, silent, error:<code> (a whole number) or no-names."));
     o.quitAfterMs = IntValue(parser, quitAfter, -1, 0);
     o.screenshotPath = parser.value(screenshot);
+
+    o.demo = parser.isSet(demo);
+    if (!o.demo && (o.reseed || parser.isSet(historyItems)))
+        Fail(parser,
+             QStringLiteral("--reseed and --history-items are for the sample quarantine: add --demo."));
+    if (parser.isSet(latency))
+        o.latencyMs = IntValue(parser, latency, 0, 0);
+    o.systemDatabases = parser.value(databases);
+
+    int commands = 0;
+    for (const QCommandLineOption* command : {&scan, &list, &restore, &remove})
+        commands += parser.isSet(*command) ? 1 : 0;
+    if (commands > 1)
+        Fail(parser, QStringLiteral("--scan, --list, --restore and --delete go one at a time."));
+    const QStringList paths = parser.positionalArguments();
+    if (parser.isSet(scan)) {
+        if (o.demo)
+            Fail(parser, QStringLiteral("The sample quarantine scans nothing: --scan goes without --demo."));
+        if (paths.isEmpty())
+            Fail(parser, QStringLiteral("--scan needs the folders or files to scan."));
+        o.command = ConsoleOptions::Command::Scan;
+        o.scanPaths = paths;
+    } else if (!paths.isEmpty()) {
+        Fail(parser, QStringLiteral("Paths are for --scan: %1").arg(paths.join(QLatin1Char(' '))));
+    }
+    o.deleteDetected = parser.isSet(deleteDetected);
+    if (o.deleteDetected && o.command != ConsoleOptions::Command::Scan)
+        Fail(parser, QStringLiteral("--delete-detected goes with --scan."));
+    if (parser.isSet(list))
+        o.command = ConsoleOptions::Command::List;
+    for (const auto& [option, command] : {std::pair{&restore, ConsoleOptions::Command::Restore},
+                                          std::pair{&remove, ConsoleOptions::Command::Delete}}) {
+        if (!parser.isSet(*option))
+            continue;
+        o.command = command;
+        o.itemId = parser.value(*option).trimmed().toLower();
+        static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{32}$"));
+        if (!hex.match(o.itemId).hasMatch())
+            Fail(parser, QStringLiteral(
+                             "--%1 needs an item's identifier: 32 hexadecimal digits, as --list prints it.")
+                             .arg(option->names().first()));
+    }
     return o;
 }

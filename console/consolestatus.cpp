@@ -39,7 +39,9 @@ QString ConsoleStatusText(const ProtectionService& service, bool listFailed,
         return service.StatusText(translate);
     auto tr = [&translate](const QString& key) { return translate ? translate(key) : key; };
     QString text =
-        tr(QStringLiteral("Protección activa · no se ha podido obtener la lista de elementos bloqueados"));
+        service.IsDemo()
+            ? tr(QStringLiteral("Demostración · no se ha podido obtener la lista de elementos bloqueados"))
+            : tr(QStringLiteral("Protección activa · no se ha podido obtener la lista de elementos bloqueados"));
     if (const QString fault = service.FaultName(); !fault.isEmpty())
         text = tr(QStringLiteral("%1 · fallo simulado: %2")).arg(text, fault);
     return text;

@@ -1,3 +1,4 @@
+#include "consolecommands.h"
 #include "consoleform.h"
 #include "consoleoptions.h"
 
@@ -32,6 +33,11 @@ int main(int argc, char** argv) {
     // Read before the application object, which needs a display: --help and a wrong option
     // answer without one.
     const ConsoleOptions options = ParseConsoleOptions(CommandLine(argc, argv));
+    // What administrators ask for from a shell needs no display.
+    if (options.command != ConsoleOptions::Command::None) {
+        QCoreApplication app(argc, argv);
+        return RunConsoleCommand(options);
+    }
     QApplication app(argc, argv);
     // Without a desktop session there is no icon theme: files would all get the generic picture.
     if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor")) {

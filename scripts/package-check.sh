@@ -43,8 +43,8 @@ run_console() {
     env HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" \
         XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$home/runtime" \
         QT_QPA_PLATFORM=offscreen LD_DEBUG=files LD_DEBUG_OUTPUT="$home/ld" \
-        timeout 120 "$console" --store "$home/ci.sqlite" --reseed --quit-after 2500 \
-        >"$home/out.txt" 2>"$home/err.txt" || status=$?
+        timeout 120 "$console" --store "$home/ci.sqlite" --system-databases "$home/no-databases" \
+        --quit-after 2500 >"$home/out.txt" 2>"$home/err.txt" || status=$?
     cat "$home/out.txt" "$home/err.txt"
     [ "$status" -eq 0 ] || fail "$console exited with $status"
     ! grep -q '^zrun-console: ' "$home/err.txt" || fail "$console could not start the module"
@@ -62,6 +62,21 @@ run_console() {
         timeout 60 "$console" --version 2>/dev/null)
     [ "$shown" = "zrun-console $version" ] || fail "$console --version says '$shown'"
     pass "$console ran headless (module, resources and platform library from $folder; version $version)"
+
+    # The product's own signatures beside the installed console: the standard test file, written
+    # from two pieces here, is detected and quarantined without any database of the system's.
+    mkdir -p "$home/scan"
+    printf '%s%s' 'X5O!P%@AP[4\PZX54(P^)7CC)7}$EICAR' '-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*' >"$home/scan/eicar.com"
+    status=0
+    env HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_RUNTIME_DIR="$home/runtime" \
+        timeout 120 "$console" --scan "$home/scan" --store "$home/scan.sqlite" \
+        --system-databases "$home/no-databases" >"$home/scan.txt" 2>&1 || status=$?
+    cat "$home/scan.txt"
+    [ "$status" -eq 1 ] || fail "$console --scan exited with $status on the test file (1 expected)"
+    grep -q "eicar.com: Eicar-Test-Signature — en cuarentena" "$home/scan.txt" ||
+        fail "$console --scan did not quarantine the test file"
+    [ ! -e "$home/scan/eicar.com" ] || fail "$console --scan left the test file where it was"
+    pass "$console detected and quarantined the test file with the signatures installed beside it"
 }
 
 # A host built against the package alone, run headless.
@@ -87,7 +102,7 @@ private=$(cd "$stage" && dirname "$(find . -path '*/zrunsuspects/zrun-console' |
 private=${private#./}
 [ -n "$private" ] && [ "$private" != . ] || fail "no private folder with zrun-console in $stage"
 for file in "$private/ZRUNSuspects.so" "$private/ZRUNResources.so" "$private/ZRUNUtils.so" \
-    "$private/libzrun_platform.so" "$private/zrun-console" bin/zrun-console include/zrun/suspects.h \
+    "$private/libzrun_platform.so" "$private/zrun-console" "$private/zrun.ndb" bin/zrun-console include/zrun/suspects.h \
     share/applications/zrun-console.desktop share/doc/zrunsuspects/README.md share/doc/zrunsuspects/copyright; do
     [ -e "$stage/$file" ] || fail "$file is not installed"
 done
@@ -102,7 +117,7 @@ head -1 "$stage/share/doc/zrunsuspects/copyright" |
 find "$stage" -name ZRUNSuspectsConfig.cmake | grep -q . || fail "no package configuration installed"
 pass "every file is installed ($private holds the console, the module and its libraries)"
 
-for binary in "$stage/$private"/*; do
+for binary in "$stage/$private"/*.so "$stage/$private"/zrun-console; do
     runpath=$(readelf -d "$binary" | sed -n 's/.*(RUNPATH).*\[\(.*\)\]/\1/p')
     [ "$runpath" = '$ORIGIN' ] || fail "$binary has run path '$runpath'"
 done
@@ -129,13 +144,14 @@ echo "== the Debian package"
 deb=$(ls "$work"/deb/zrunsuspects_"$version"_*.deb)
 dpkg-deb -I "$deb"
 dpkg-deb -c "$deb" | tee "$work/contents.txt"
-for file in ./usr/bin/zrun-console ./usr/lib/zrunsuspects/ZRUNSuspects.so ./usr/include/zrun/suspects.h \
+for file in ./usr/bin/zrun-console ./usr/lib/zrunsuspects/ZRUNSuspects.so ./usr/lib/zrunsuspects/zrun.ndb \
+    ./usr/include/zrun/suspects.h \
     ./usr/share/applications/zrun-console.desktop ./usr/share/icons/hicolor/256x256/apps/zrun-console.png \
     ./usr/share/doc/zrunsuspects/copyright ./usr/share/doc/zrunsuspects/README.md; do
     grep -q " $file\( \|$\)" "$work/contents.txt" || fail "the package has no $file"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
-for dependency in libqt6widgets6 libqt6sql6 libqt6sql6-sqlite libc6; do
+for dependency in libqt6widgets6 libqt6sql6 libqt6sql6-sqlite libclamav12 libc6; do
     echo "$depends" | grep -q "\(^\|, \)$dependency\( \|,\|$\)" || fail "the package does not depend on $dependency"
 done
 pass "the package holds the product and depends on what its binaries link ($depends)"

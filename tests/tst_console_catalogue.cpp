@@ -379,8 +379,9 @@ QSet<QString> Harvest() {
         keys.insert(key);
     // The store's errors, each a whole sentence the console translates.
     using Code = StoreOpenError::Code;
-    for (const Code code : {Code::NoDataFolder, Code::CannotCreateFolder, Code::NoDriver, Code::CannotOpen,
-                            Code::NotADatabase, Code::ForeignDatabase, Code::NewerVersion, Code::Failed})
+    for (const Code code :
+         {Code::NoDataFolder, Code::CannotCreateFolder, Code::NoDriver, Code::CannotOpen, Code::NotADatabase,
+          Code::ForeignDatabase, Code::NewerVersion, Code::Failed, Code::CannotOpenVault})
         keys.insert(StoreOpenErrorTemplate(code));
     // The history's fourth header is empty: no text to translate.
     keys.remove(QString());

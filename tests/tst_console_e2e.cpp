@@ -29,8 +29,10 @@
 
 namespace {
 
+// The demo's sample quarantine.
 ConsoleOptions Options(const QString& store, bool reseed) {
     ConsoleOptions o;
+    o.demo = true;
     o.storePath = store;
     o.reseed = reseed;
     o.latencyMs = 5;
@@ -496,8 +498,9 @@ void TestConsoleEndToEnd::faultOptionIsChecked() {
     QFETCH(bool, accepted);
     QProcess console;
     console.start(QStringLiteral(ZRUN_BIN_DIR "/zrun-console"),
-                  {QStringLiteral("--store"), m_dir.filePath(QStringLiteral("fault.sqlite")),
-                   QStringLiteral("--fault"), fault, QStringLiteral("--quit-after"), QStringLiteral("0")});
+                  {QStringLiteral("--demo"), QStringLiteral("--store"),
+                   m_dir.filePath(QStringLiteral("fault.sqlite")), QStringLiteral("--fault"), fault,
+                   QStringLiteral("--quit-after"), QStringLiteral("0")});
     QVERIFY(console.waitForFinished(60000));
     QCOMPARE(console.exitCode() == 0, accepted);
     if (!accepted)
@@ -777,20 +780,19 @@ void TestConsoleEndToEnd::statusLineNamesTheFault_data() {
     QTest::addColumn<QString>("text");
 
     QTest::newRow("es, no fault") << "es"
-                                  << "" << QString::fromUtf8("Protección activa · 14 elementos bloqueados");
-    QTest::newRow("es, no names")
-        << "es"
-        << "no-names"
-        << QString::fromUtf8("Protección activa · 14 elementos bloqueados · fallo simulado: no-names");
-    QTest::newRow("en, no fault") << "en"
-                                  << "" << QString::fromUtf8("Protection on · 14 blocked items");
-    QTest::newRow("en, no names") << "en"
+                                  << "" << QString::fromUtf8("Demostración · 14 elementos bloqueados");
+    QTest::newRow("es, no names") << "es"
                                   << "no-names"
                                   << QString::fromUtf8(
-                                         "Protection on · 14 blocked items · simulated fault: no-names");
+                                         "Demostración · 14 elementos bloqueados · fallo simulado: no-names");
+    QTest::newRow("en, no fault") << "en"
+                                  << "" << QString::fromUtf8("Demo · 14 blocked items");
+    QTest::newRow("en, no names") << "en"
+                                  << "no-names"
+                                  << QString::fromUtf8("Demo · 14 blocked items · simulated fault: no-names");
     QTest::newRow("en, actions refused")
         << "en"
-        << "refuse" << QString::fromUtf8("Protection on · 14 blocked items · simulated fault: refuse");
+        << "refuse" << QString::fromUtf8("Demo · 14 blocked items · simulated fault: refuse");
 }
 
 void TestConsoleEndToEnd::statusLineNamesTheFault() {

@@ -118,10 +118,11 @@ struct Listing {
     std::vector<wire::Element> elements;
 };
 
-// One quarantine file in a folder of its own, and a service over it.
+// One sample quarantine (the demo's) in a folder of its own, and a service over it.
 class Harness {
 public:
     Harness() {
+        settings.kind = ServiceKind::Demo;
         settings.storePath = m_dir.filePath(QStringLiteral("quarantine.sqlite"));
         settings.latencyMs = 0;
         settings.seedClock = SeedClock();
@@ -1164,17 +1165,17 @@ void TestConsoleService::statusText_data() {
 
     QTest::newRow("the sample quarantine") << ""
                                            << ""
-                                           << "Protección activa · 14 elementos bloqueados" << 14;
+                                           << "Demostración · 14 elementos bloqueados" << 14;
     QTest::newRow("one item blocked") << ""
                                       << "remove all, re-block one"
-                                      << "Protección activa · 1 elemento bloqueado" << 1;
+                                      << "Demostración · 1 elemento bloqueado" << 1;
     QTest::newRow("nothing blocked") << ""
                                      << "remove all"
-                                     << "Protección activa · ningún elemento bloqueado" << 0;
+                                     << "Demostración · ningún elemento bloqueado" << 0;
     QTest::newRow("a simulated fault")
         << "no-names"
         << ""
-        << "Protección activa · 14 elementos bloqueados · fallo simulado: no-names" << 14;
+        << "Demostración · 14 elementos bloqueados · fallo simulado: no-names" << 14;
 }
 
 void TestConsoleService::statusText() {
@@ -1459,7 +1460,7 @@ void TestConsoleService::openErrorsSayWhatAndWhere_data() {
         << "No se puede crear la carpeta %1 para el almacén de cuarentena." << false;
     QTest::newRow("a store of a newer version")
         << "newer" << int(StoreOpenError::Code::NewerVersion) << "quarantine.sqlite"
-        << "El almacén de cuarentena %1 es de una versión más reciente de la consola (esquema 2)." << false;
+        << "El almacén de cuarentena %1 es de una versión más reciente de la consola (esquema 3)." << false;
     QTest::newRow("another program's database")
         << "contacts" << int(StoreOpenError::Code::ForeignDatabase) << "quarantine.sqlite"
         << "La base de datos %1 no es un almacén de cuarentena de la consola: no se ha modificado." << false;
@@ -1497,8 +1498,11 @@ void TestConsoleService::storesNoticeChangesByOthers() {
     const QString path = dir.filePath(QStringLiteral("shared.sqlite"));
     QuarantineStore first;
     QuarantineStore second;
-    QVERIFY(first.Open(path, false, SeedClock(), nullptr));
-    QVERIFY(second.Open(path, false, SeedClock(), nullptr));
+    StoreOptions sample;
+    sample.sample = true;
+    sample.now = SeedClock();
+    QVERIFY(first.Open(path, sample, nullptr));
+    QVERIFY(second.Open(path, sample, nullptr));
     QCOMPARE(second.SeededOnOpen(), false);
     QCOMPARE(first.ChangedElsewhere(), std::optional<bool>(false));
     QCOMPARE(second.ChangedElsewhere(), std::optional<bool>(false));

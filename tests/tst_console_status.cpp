@@ -27,29 +27,29 @@ void TestConsoleStatus::statusLineAgreesWithTheList_data() {
     QTest::addColumn<QString>("status");
     QTest::newRow("es, the list shown")
         << "es"
-        << "" << false << QString::fromUtf8("Protección activa · 14 elementos bloqueados");
+        << "" << false << QString::fromUtf8("Demostración · 14 elementos bloqueados");
     QTest::newRow("es, the service answers the list with an error")
         << "es"
         << "error:5" << true
         << QString::fromUtf8(
-               "Protección activa · no se ha podido obtener la lista de elementos bloqueados · fallo "
+               "Demostración · no se ha podido obtener la lista de elementos bloqueados · fallo "
                "simulado: error:5");
     QTest::newRow("es, the service never answers")
         << "es"
         << "silent" << true
         << QString::fromUtf8(
-               "Protección activa · no se ha podido obtener la lista de elementos bloqueados · fallo "
+               "Demostración · no se ha podido obtener la lista de elementos bloqueados · fallo "
                "simulado: silent");
     QTest::newRow("en, the service answers the list with an error")
         << "en"
         << "error:7" << true
         << QString::fromUtf8(
-               "Protection on · the list of blocked items could not be retrieved · simulated fault: "
+               "Demo · the list of blocked items could not be retrieved · simulated fault: "
                "error:7");
     QTest::newRow("en, actions refused, the list shown")
         << "en"
         << "refuse" << false
-        << QString::fromUtf8("Protection on · 14 blocked items · simulated fault: refuse");
+        << QString::fromUtf8("Demo · 14 blocked items · simulated fault: refuse");
 }
 
 void TestConsoleStatus::statusLineAgreesWithTheList() {
@@ -59,6 +59,7 @@ void TestConsoleStatus::statusLineAgreesWithTheList() {
     QFETCH(QString, status);
     ConsoleOptions options;
     options.storePath = m_dir.filePath(QStringLiteral("%1.sqlite").arg(QTest::currentDataTag()).remove(' '));
+    options.demo = true; // the sample quarantine: fourteen blocked items
     options.reseed = true;
     options.latencyMs = 5;
     options.language = language;

@@ -2,6 +2,9 @@
 
 #include "comm/nano/codec.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <algorithm>
 #include <atomic>
@@ -40,9 +43,24 @@ std::vector<std::uint8_t> StatusOnly(std::uint32_t moduleId, std::int32_t result
     return Encode(moduleId, result, nullptr);
 }
 
-QString DefaultStorePath() {
+// The demo keeps the store that consoles of before made; the protection has its own.
+QString DefaultStorePath(ServiceKind kind) {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    return folder.isEmpty() ? QString() : folder + QStringLiteral("/quarantine.sqlite");
+    if (folder.isEmpty())
+        return QString();
+    return kind == ServiceKind::Demo ? folder + QStringLiteral("/quarantine.sqlite")
+                                     : folder + QStringLiteral("/protection/quarantine.sqlite");
+}
+
+QString SignatureFileBesideTheProgram() {
+    return QCoreApplication::instance() ? QCoreApplication::applicationDirPath() + QStringLiteral("/zrun.ndb")
+                                        : QString();
+}
+
+int ScanThreads(int asked) {
+    if (asked > 0)
+        return asked;
+    return std::clamp(int(std::thread::hardware_concurrency()), 1, 4);
 }
 
 } // namespace
@@ -68,6 +86,11 @@ struct ProtectionService::Pending {
 struct ProtectionService::Delivery {
     ISendToIPCEx::IServerCallback* handler = nullptr;
     std::vector<std::uint8_t> reply; // empty: NoReply
+};
+
+struct ProtectionService::Job {
+    StoreWork work;
+    std::promise<void> done;
 };
 
 struct ProtectionService::Enumeration {
@@ -135,6 +158,18 @@ ProtectionService::ProtectionService(ServiceSettings settings)
 }
 
 ProtectionService::~ProtectionService() {
+    // Scans first: a detection being caught needs the store.
+    std::vector<std::shared_ptr<ScanTask>> scans;
+    {
+        std::lock_guard lock(m_lock);
+        for (const std::weak_ptr<ScanTask>& weak : m_scans)
+            if (std::shared_ptr<ScanTask> scan = weak.lock())
+                scans.push_back(std::move(scan));
+    }
+    for (const std::shared_ptr<ScanTask>& scan : scans) {
+        scan->Cancel();
+        scan->Wait();
+    }
     {
         std::lock_guard lock(m_lock);
         m_stopping = true;
@@ -169,6 +204,9 @@ ProtectionService::~ProtectionService() {
     m_deliveryWake.notify_all();
     for (std::thread& t : m_deliveryThreads)
         t.join();
+    // Loading the official databases cannot be cut short: it is waited for.
+    if (m_engineThread.joinable())
+        m_engineThread.join();
 }
 
 bool ProtectionService::Open(QString* error) {
@@ -177,7 +215,14 @@ bool ProtectionService::Open(QString* error) {
         if (m_open)
             return true;
     }
-    m_storePath = m_settings.storePath.isEmpty() ? DefaultStorePath() : m_settings.storePath;
+    m_storePath = m_settings.storePath.isEmpty() ? DefaultStorePath(m_settings.kind) : m_settings.storePath;
+    if (m_settings.kind == ServiceKind::Protection && !m_storePath.isEmpty()) {
+        const QFileInfo store(m_storePath);
+        m_vaultPath =
+            store.absolutePath() + QLatin1Char('/') + store.completeBaseName() + QStringLiteral(".vault");
+        m_scanScratch =
+            store.absolutePath() + QLatin1Char('/') + store.completeBaseName() + QStringLiteral(".scratch");
+    }
     if (m_storePath.isEmpty()) {
         StoreOpenError reason;
         reason.code = StoreOpenError::Code::NoDataFolder;
@@ -203,7 +248,158 @@ bool ProtectionService::Open(QString* error) {
         m_deliveryThreads.emplace_back(&ProtectionService::DeliveryThread, this);
     std::lock_guard lock(m_lock);
     m_open = true;
+    if (m_settings.kind == ServiceKind::Protection) {
+        m_engineState = EngineState::Loading;
+        m_engineThread = std::thread(&ProtectionService::EngineThread, this);
+    }
     return true;
+}
+
+void ProtectionService::EngineThread() {
+    ScanEngine::Settings settings;
+    settings.systemDatabases = m_settings.systemDatabases;
+    settings.productSignatures =
+        m_settings.signatureFile.isEmpty() ? SignatureFileBesideTheProgram() : m_settings.signatureFile;
+    // The engine unpacks archives into a folder of the service's own, emptied at each start.
+    QDir scratch(m_scanScratch);
+    if (scratch.exists())
+        scratch.removeRecursively();
+    if (QDir().mkpath(m_scanScratch)) {
+        QFile::setPermissions(m_scanScratch, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        settings.temporaryFolder = m_scanScratch;
+    }
+    auto engine = std::make_unique<ScanEngine>(settings);
+    const bool loaded = engine->Load();
+    std::lock_guard lock(m_lock);
+    m_engineState = loaded ? EngineState::Ready : EngineState::Failed;
+    m_engineError = loaded ? engine->Warnings().join(QStringLiteral("; ")) : engine->Error();
+    m_engine = std::move(engine);
+    m_engineChanged.notify_all();
+}
+
+EngineState ProtectionService::Engine() const {
+    std::lock_guard lock(m_lock);
+    return m_engineState;
+}
+
+QString ProtectionService::EngineError() const {
+    std::lock_guard lock(m_lock);
+    return m_engineError;
+}
+
+unsigned ProtectionService::Signatures() const {
+    std::lock_guard lock(m_lock);
+    return m_engineState == EngineState::Ready ? m_engine->Signatures() : 0;
+}
+
+bool ProtectionService::WaitForEngine(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(m_lock);
+    return m_engineChanged.wait_for(lock, timeout, [this] {
+        return m_engineState != EngineState::Loading;
+    }) && m_engineState == EngineState::Ready;
+}
+
+const ScanEngine* ProtectionService::EngineForScan(QString* error, const std::atomic<bool>& cancelled) {
+    std::unique_lock lock(m_lock);
+    while (m_engineState == EngineState::Loading && !cancelled && !m_stopping)
+        m_engineChanged.wait_for(lock, std::chrono::milliseconds(100));
+    if (m_engineState == EngineState::Ready)
+        return m_engine.get();
+    if (error)
+        *error = m_engineState == EngineState::Failed ? m_engineError : QStringLiteral("no engine");
+    return nullptr;
+}
+
+QString ProtectionService::VaultPath() const {
+    return m_vaultPath;
+}
+
+Quarantine::Recovery ProtectionService::LastRecovery() const {
+    std::lock_guard lock(m_lock);
+    return m_recovery;
+}
+
+bool ProtectionService::OnStore(StoreWork work, std::chrono::milliseconds timeout) {
+    auto job = std::make_shared<Job>();
+    job->work = std::move(work);
+    std::future<void> done = job->done.get_future();
+    {
+        std::lock_guard lock(m_lock);
+        if (!m_open || m_stopping)
+            return false;
+        m_jobs.push_back(job);
+    }
+    m_storeWake.notify_one();
+    return done.wait_for(timeout) == std::future_status::ready;
+}
+
+std::shared_ptr<ScanTask> ProtectionService::StartScan(const QStringList& paths, bool deleteDetected,
+                                                       std::function<void(const ScanFinding&)> onFinding,
+                                                       std::function<void()> onFinished) {
+    if (m_settings.kind != ServiceKind::Protection || !IsOpen())
+        return nullptr;
+    auto engine = [this](QString* error, const std::atomic<bool>& cancelled) -> ScanTask::Scanner {
+        const ScanEngine* loaded = EngineForScan(error, cancelled);
+        if (!loaded)
+            return {};
+        return [loaded](int fd, const QString& path) { return loaded->Scan(fd, path); };
+    };
+    auto catcher = [this, deleteDetected](const QString& path, const QString& detection) {
+        auto caught = std::make_shared<Quarantine::Catch>();
+        caught->result = ActionResult::Of(ActionCode::StoreFailed, QStringLiteral("service stopped"));
+        OnStore(
+            [caught, path, detection, deleteDetected, this](QuarantineStore& store, Quarantine& quarantine) {
+                *caught = quarantine.CatchFile(path, detection, deleteDetected);
+                RefreshCounts(store);
+            },
+            std::chrono::hours(24));
+        return *caught;
+    };
+    auto task = std::make_shared<ScanTask>(paths, engine, catcher, ScanThreads(m_settings.scanThreads));
+    task->Exclude(m_vaultPath);
+    task->Exclude(m_scanScratch);
+    task->SetListeners(std::move(onFinding), std::move(onFinished));
+    {
+        std::lock_guard lock(m_lock);
+        if (!m_open || m_stopping)
+            return nullptr;
+        std::erase_if(m_scans, [](const std::weak_ptr<ScanTask>& w) { return w.expired(); });
+        m_scans.push_back(task);
+    }
+    task->Start();
+    return task;
+}
+
+std::optional<std::vector<ServiceItem>> ProtectionService::Items(std::chrono::milliseconds timeout) {
+    auto items = std::make_shared<std::optional<std::vector<ServiceItem>>>();
+    const bool ran = OnStore(
+        [items](QuarantineStore& store, Quarantine&) {
+            const std::optional<std::vector<QuarantineItem>> all = store.AllItems();
+            if (!all)
+                return;
+            std::vector<ServiceItem> list;
+            for (const QuarantineItem& i : *all)
+                list.push_back({i.identifier, i.flags, i.hasFile, i.detection, i.location, i.actionTime});
+            *items = std::move(list);
+        },
+        timeout);
+    if (!ran)
+        return std::nullopt;
+    return *items;
+}
+
+ActionResult ProtectionService::Act(std::uint32_t actionCode, const ST_BLELEMENT::Identifier& identifier,
+                                    std::chrono::milliseconds timeout) {
+    auto result =
+        std::make_shared<ActionResult>(ActionResult::Of(ActionCode::StoreFailed, QStringLiteral("not run")));
+    const bool ran = OnStore(
+        [this, result, actionCode, identifier](QuarantineStore& store, Quarantine& quarantine) {
+            *result = Carry(store, quarantine, actionCode, identifier);
+        },
+        timeout);
+    if (!ran)
+        return ActionResult::Of(ActionCode::StoreFailed, QStringLiteral("the service did not answer"));
+    return *result;
 }
 
 StoreOpenError ProtectionService::OpenError() const {
@@ -257,30 +453,79 @@ std::uint32_t ProtectionService::Submit(const std::uint8_t* data, std::uint32_t 
 void ProtectionService::StoreThread(std::shared_ptr<std::promise<QString>> opened) {
     QuarantineStore store;
     QString error;
-    if (!store.Open(m_storePath, m_settings.reseed, m_settings.seedClock, &error, m_settings.historyItems)) {
+    StoreOptions options;
+    options.sample = m_settings.kind == ServiceKind::Demo;
+    options.reseed = m_settings.reseed;
+    options.now = m_settings.seedClock;
+    options.historyItems = m_settings.historyItems;
+    auto refuse = [&](const StoreOpenError& reason, const QString& text) {
         {
             std::lock_guard lock(m_lock);
-            m_openError = store.OpenError();
+            m_openError = reason;
         }
-        opened->set_value(error.isEmpty() ? StoreOpenErrorText(store.OpenError()) : error);
+        opened->set_value(text.isEmpty() ? StoreOpenErrorText(reason) : text);
+    };
+    if (!store.Open(m_storePath, options, &error)) {
+        refuse(store.OpenError(), error);
         return;
     }
+    std::unique_ptr<Vault> vault;
+    if (m_settings.kind == ServiceKind::Protection) {
+        Vault::Options vaultOptions;
+        vaultOptions.folder = m_vaultPath;
+        vaultOptions.reserveBytes = m_settings.reserveBytes;
+        vaultOptions.copyMoves = m_settings.copyMoves;
+        vault = std::make_unique<Vault>(vaultOptions);
+        const ActionResult vaultOpened = vault->Open(m_scanScratch);
+        if (vaultOpened.Ok())
+            vault->GuardFile(QFileInfo(m_storePath).absoluteFilePath());
+        if (!vaultOpened.Ok()) {
+            StoreOpenError reason;
+            reason.code = StoreOpenError::Code::CannotOpenVault;
+            reason.path = m_vaultPath;
+            reason.detail = vaultOpened.detail;
+            refuse(reason, QString());
+            return;
+        }
+    }
+    Quarantine quarantine(store, vault.get());
+    if (!quarantine.Start()) {
+        StoreOpenError reason;
+        reason.code = StoreOpenError::Code::CannotOpenVault;
+        reason.path = m_vaultPath;
+        reason.detail = QStringLiteral("the vault's lock could not be taken");
+        refuse(reason, QString());
+        return;
+    }
+    // Whatever a service that ended without finishing left, before anything else is done.
+    const Quarantine::Recovery recovery = quarantine.Recover();
     {
         std::lock_guard lock(m_lock);
         m_seeded = store.SeededOnOpen();
+        m_recovery = recovery;
     }
     RefreshCounts(store);
     opened->set_value(QString());
-    RunStore(store);
+    RunStore(store, quarantine);
     // The connection closes with the store, on the thread that opened it.
 }
 
-void ProtectionService::RunStore(QuarantineStore& store) {
+void ProtectionService::RunStore(QuarantineStore& store, Quarantine& quarantine) {
     const std::chrono::milliseconds watch(std::max(0, m_settings.watchMs));
     const bool watching = watch.count() > 0;
     Clock::time_point nextLook = Clock::now() + watch;
     std::unique_lock lock(m_lock);
     for (;;) {
+        // The service's own work first: a scan waits for each detection it hands over.
+        if (!m_jobs.empty()) {
+            std::shared_ptr<Job> job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+            lock.unlock();
+            job->work(store, quarantine);
+            job->done.set_value();
+            lock.lock();
+            continue;
+        }
         if (!m_checks.empty() && !m_stopping) {
             std::vector<std::promise<bool>> checks = std::move(m_checks);
             m_checks.clear();
@@ -306,7 +551,7 @@ void ProtectionService::RunStore(QuarantineStore& store) {
             lock.unlock();
             auto delivery = std::make_unique<Delivery>();
             delivery->handler = job->handler;
-            delivery->reply = Execute(store, job->request);
+            delivery->reply = Execute(store, quarantine, job->request);
             lock.lock();
             m_deliveries.push_back(std::move(delivery));
             m_deliveryWake.notify_one();
@@ -351,14 +596,15 @@ void ProtectionService::DeliveryThread() {
     }
 }
 
-std::vector<std::uint8_t> ProtectionService::Execute(QuarantineStore& store, const Request& request) {
+std::vector<std::uint8_t> ProtectionService::Execute(QuarantineStore& store, Quarantine& quarantine,
+                                                     const Request& request) {
     if (m_fault == Fault::Error)
         return StatusOnly(request.moduleId, m_faultCode);
     switch (request.type) {
     case Request::Type::List:
         return ListPage(store, request);
     case Request::Type::Action:
-        return Action(store, request);
+        return Action(store, quarantine, request);
     case Request::Type::DetectionInfo:
         return DetectionInfo(store, request);
     }
@@ -423,32 +669,37 @@ std::vector<std::uint8_t> ProtectionService::ListPage(QuarantineStore& store, co
     return Encode(kListModule, servicecode::kOk, &page);
 }
 
-std::vector<std::uint8_t> ProtectionService::Action(QuarantineStore& store, const Request& request) {
-    using Change = QuarantineStore::Change;
-    Change change = Change::Failed;
-    switch (request.actionCode) {
+ActionResult ProtectionService::Carry(QuarantineStore& store, Quarantine& quarantine,
+                                      std::uint32_t actionCode, const ST_BLELEMENT::Identifier& identifier) {
+    ActionResult result;
+    switch (actionCode) {
     case kActionUnblock:
+        result = quarantine.Unblock(identifier);
+        break;
     case kActionReblock:
-        change = store.SetUndone(request.identifier, request.actionCode == kActionUnblock);
+        result = quarantine.Reblock(identifier);
         break;
     case kActionRemove:
-        change = store.Remove(request.identifier);
+        result = quarantine.Remove(identifier);
         break;
     case kActionRemoveAll:
-        change = store.RemoveAllBlocked(nullptr);
+        result = quarantine.RemoveAll();
         break;
     default:
-        return StatusOnly(kListModule, servicecode::kBadRequest);
+        return ActionResult::Of(ActionCode::BadRequest);
     }
-    if (change == Change::Done)
+    if (result.Ok() || actionCode == kActionRemoveAll)
         RefreshCounts(store);
-    // The client acted on an item it still shows and the store no longer holds.
-    if (change == Change::NotFound)
+    // The client acted on an item it still shows and the store no longer holds as it was.
+    if (result.code == ActionCode::Gone)
         StoreIsStale(store);
-    const std::int32_t result = change == Change::Done       ? servicecode::kOk
-                                : change == Change::NotFound ? servicecode::kItemNotFound
-                                                             : servicecode::kStoreFailed;
-    return StatusOnly(kListModule, result);
+    return result;
+}
+
+std::vector<std::uint8_t> ProtectionService::Action(QuarantineStore& store, Quarantine& quarantine,
+                                                    const Request& request) {
+    const ActionResult result = Carry(store, quarantine, request.actionCode, request.identifier);
+    return StatusOnly(kListModule, static_cast<std::int32_t>(result.code));
 }
 
 std::vector<std::uint8_t> ProtectionService::DetectionInfo(QuarantineStore& store, const Request& request) {
@@ -519,10 +770,20 @@ QString ProtectionService::StatusText(const std::function<QString(const QString&
     if (!m_open)
         return tr(QStringLiteral("Protección desactivada"));
     const int shown = m_counts.shown;
-    QString text = shown == 0 ? tr(QStringLiteral("Protección activa · ningún elemento bloqueado"))
-                   : shown == 1
-                       ? tr(QStringLiteral("Protección activa · 1 elemento bloqueado"))
-                       : tr(QStringLiteral("Protección activa · %1 elementos bloqueados")).arg(shown);
+    QString text;
+    if (m_settings.kind == ServiceKind::Demo) {
+        text = shown == 0   ? tr(QStringLiteral("Demostración · ningún elemento bloqueado"))
+               : shown == 1 ? tr(QStringLiteral("Demostración · 1 elemento bloqueado"))
+                            : tr(QStringLiteral("Demostración · %1 elementos bloqueados")).arg(shown);
+    } else {
+        text = shown == 0   ? tr(QStringLiteral("Protección activa · ningún elemento bloqueado"))
+               : shown == 1 ? tr(QStringLiteral("Protección activa · 1 elemento bloqueado"))
+                            : tr(QStringLiteral("Protección activa · %1 elementos bloqueados")).arg(shown);
+        if (m_engineState == EngineState::Loading)
+            text = tr(QStringLiteral("%1 · cargando las firmas")).arg(text);
+        else if (m_engineState == EngineState::Failed)
+            text = tr(QStringLiteral("%1 · sin motor de análisis")).arg(text);
+    }
     if (m_fault != Fault::None)
         text = tr(QStringLiteral("%1 · fallo simulado: %2")).arg(text, m_settings.fault.trimmed());
     return text;

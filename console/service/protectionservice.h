@@ -4,6 +4,10 @@
 // reads the module's request bytes, answers from a quarantine kept in SQLite, and calls the
 // reply handlers on its own threads, as the product's service would.
 //
+// Two kinds: the protection (files scanned with libclamav, detections moved into a vault beside
+// the store, restored, moved back and deleted for real) and the demo (the sample quarantine,
+// records without files, to try the windows). They never share a store.
+//
 // List kinds (CMsgModBlaGetList.kind):
 //   6  blocked items: neither undone (0x80) nor deleted (0x04); the suspects window's list
 //   5  undone items (0x80): the action was undone, the file restored
@@ -25,9 +29,13 @@
 //   0      success
 //   -1     the list handle is unknown (never given, finished or cancelled); no payload
 //   -2     bad request: unknown kind or action code, position below -1
-//   -1001  an action on an identifier the store does not hold (gone: perhaps removed by another
-//          console on the same store); the module reports it, and the service's clients are
-//          told their view is stale
+//   -1001  an action on an identifier the store does not hold, or on an item another console
+//          acted on first (gone); the module reports it, and the service's clients are told
+//          their view is stale
+//   -1002 to -1013  an action refused, nothing changed (see ActionCode): the target exists, the
+//          folder is gone, a symbolic link, not a regular file, hard links, another user's file,
+//          inside the vault, no room, the content changed, nothing to restore, not at its place,
+//          the system refused
 //   -1100  the store failed
 // (-1035, a removal the module reports nothing for, is not answered: a removal that finds
 // nothing is a view out of step with the store, which the user is told about.)
@@ -44,7 +52,9 @@
 // data_version) every watch interval, and on each one refreshes its counts, raises its store
 // generation and calls the change listener.
 
+#include "service/actionresult.h"
 #include "service/quarantinestore.h"
+#include "service/scantask.h"
 
 #include <QDateTime>
 #include <QString>
@@ -80,19 +90,43 @@ inline constexpr std::int32_t kStoreFailed = -1100;
 // envelope carries); false when the text after "error:" is no such number.
 bool ParseFaultErrorCode(const QString& fault, std::int32_t& code);
 
+enum class ServiceKind { Protection, Demo };
+
 struct ServiceSettings {
-    QString storePath; // empty: quarantine.sqlite in the application's data folder
+    ServiceKind kind = ServiceKind::Protection;
+    // Empty: the protection's protection/quarantine.sqlite, the demo's quarantine.sqlite, in the
+    // application's data folder. The protection's vault is beside it (<name>.vault).
+    QString storePath;
     int pageSize = 25;
-    int latencyMs = 150;
+    int latencyMs = 0; // an answer's delay, for demonstrations
     // For tests and demos: "refuse" (item actions refused), "silent" (nothing answered until
     // the service stops), "error:<code>" (every request answered with that result code),
     // "no-names" (detection information without names). Anything else: no fault.
     QString fault;
-    bool reseed = false;  // start again from the sample quarantine
-    int historyItems = 0; // generated history entries a new or reseeded store gets besides
-    QDateTime seedClock;  // the moment the sample quarantine is dated from; invalid: now
+    bool reseed = false;  // the demo: start again from the sample quarantine
+    int historyItems = 0; // the demo: generated history entries a new or reseeded store gets besides
+    QDateTime seedClock;  // the demo: the moment the sample is dated from; invalid: now
     int watchMs = 500;    // how often to look for changes made by others; 0: only when asked
+
+    // The protection.
+    QString systemDatabases;                // the system's ClamAV folder (/var/lib/clamav); empty: none
+    QString signatureFile;                  // the product's signatures; empty: zrun.ndb beside the program
+    int scanThreads = 0;                    // 0: one per processor, at most four
+    qint64 reserveBytes = 16 * 1024 * 1024; // room a move leaves on a disk
+    bool copyMoves = false;                 // move by copying even on one file system
 };
+
+// What the service holds, for people: the quarantine and the history.
+struct ServiceItem {
+    ST_BLELEMENT::Identifier identifier{};
+    std::uint32_t flags = 0;
+    bool hasFile = false;
+    QString detection;
+    QString location;
+    std::uint64_t actionTime = 0;
+};
+
+enum class EngineState { Off, Loading, Ready, Failed };
 
 class ProtectionService final {
 public:
@@ -129,6 +163,35 @@ public:
     // The fault the service simulates, as it was asked for; empty for none.
     QString FaultName() const;
 
+    ServiceKind Kind() const { return m_settings.kind; }
+    // The sample quarantine, records without files.
+    bool IsDemo() const { return m_settings.kind == ServiceKind::Demo; }
+    // The vault of the protection; empty for the demo.
+    QString VaultPath() const;
+    // What the start-up found interrupted or unknown, and dealt with.
+    Quarantine::Recovery LastRecovery() const;
+
+    // The engine, which loads on a thread of its own after Open.
+    EngineState Engine() const;
+    QString EngineError() const;
+    unsigned Signatures() const;
+    bool WaitForEngine(std::chrono::milliseconds timeout);
+
+    // A scan of folders and files on the service's threads; each detection moved into the vault
+    // (or deleted) as it is found. Null when the service is not open or is the demo.
+    // The listeners are called on the scan's threads (see ScanTask::SetListeners).
+    std::shared_ptr<ScanTask> StartScan(const QStringList& paths, bool deleteDetected = false,
+                                        std::function<void(const ScanFinding&)> onFinding = {},
+                                        std::function<void()> onFinished = {});
+
+    // For people at a shell: every item, newest first; nothing when the store failed.
+    std::optional<std::vector<ServiceItem>>
+    Items(std::chrono::milliseconds timeout = std::chrono::seconds(60));
+    // An action by its code (4 remove, 6 unblock / undo, 7 remove all, 8 re-block / redo), as the
+    // windows ask for it.
+    ActionResult Act(std::uint32_t actionCode, const ST_BLELEMENT::Identifier& identifier,
+                     std::chrono::milliseconds timeout = std::chrono::seconds(120));
+
     // Raised each time the store is found changed by someone else, or an action finds its item
     // gone: what its clients show may be out of date.
     std::uint64_t StoreGeneration() const;
@@ -142,16 +205,24 @@ private:
     struct Request;
     struct Pending;
     struct Delivery;
+    struct Job;
     enum class Fault { None, Refuse, Silent, Error, NoNames };
+    using StoreWork = std::function<void(QuarantineStore&, Quarantine&)>;
 
     // The request in the bytes, or nothing when they are none the service takes.
     static std::optional<Request> ReadRequest(const std::uint8_t* data, std::uint32_t size);
     void StoreThread(std::shared_ptr<std::promise<QString>> opened);
-    void RunStore(QuarantineStore& store);
+    void RunStore(QuarantineStore& store, Quarantine& quarantine);
     void DeliveryThread();
-    std::vector<std::uint8_t> Execute(QuarantineStore& store, const Request& request);
+    void EngineThread();
+    // Runs on the store thread and waits; false when the service stopped first.
+    bool OnStore(StoreWork work, std::chrono::milliseconds timeout);
+    const ScanEngine* EngineForScan(QString* error, const std::atomic<bool>& cancelled);
+    ActionResult Carry(QuarantineStore& store, Quarantine& quarantine, std::uint32_t actionCode,
+                       const ST_BLELEMENT::Identifier& identifier);
+    std::vector<std::uint8_t> Execute(QuarantineStore& store, Quarantine& quarantine, const Request& request);
     std::vector<std::uint8_t> ListPage(QuarantineStore& store, const Request& request);
-    std::vector<std::uint8_t> Action(QuarantineStore& store, const Request& request);
+    std::vector<std::uint8_t> Action(QuarantineStore& store, Quarantine& quarantine, const Request& request);
     std::vector<std::uint8_t> DetectionInfo(QuarantineStore& store, const Request& request);
     void RefreshCounts(QuarantineStore& store);
     bool LookForOutsideChanges(QuarantineStore& store);
@@ -175,6 +246,12 @@ private:
     std::deque<std::unique_ptr<Pending>> m_pending; // in order of arrival, hence of due time
     std::vector<std::unique_ptr<Pending>> m_held;   // a silent service's requests
     std::deque<std::unique_ptr<Delivery>> m_deliveries;
+    std::deque<std::shared_ptr<Job>> m_jobs; // the service's own work on the store
+    std::vector<std::weak_ptr<ScanTask>> m_scans;
+    Quarantine::Recovery m_recovery;
+    EngineState m_engineState = EngineState::Off;
+    QString m_engineError;
+    std::condition_variable m_engineChanged;
     int m_unanswered = 0; // accepted and not yet handed to their handler
     QuarantineCounts m_counts;
     int m_liveEnumerations = 0;
@@ -184,6 +261,10 @@ private:
 
     std::thread m_storeThread;
     std::vector<std::thread> m_deliveryThreads;
+    std::thread m_engineThread;
+    std::unique_ptr<ScanEngine> m_engine; // written by the engine thread before it is Ready
+    QString m_vaultPath;
+    QString m_scanScratch;
 
     // Store thread only.
     struct Enumeration;

@@ -3,6 +3,7 @@
 #include "service/samplequarantine.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
@@ -24,18 +25,40 @@ namespace {
 
 std::atomic<int> g_lastConnection{0};
 
+// A caught file whose move has not happened yet is nobody's item so far.
+const QString kSettled = QStringLiteral("(pending IS NULL OR pending NOT IN ('catch', 'catch-delete'))");
+
 // The kinds as conditions on the flags: 0x80 undone, 0x04 deleted (0x84 = 132).
 QString KindCondition(std::uint32_t kind) {
     switch (kind) {
     case itemkind::kUndone:
-        return QStringLiteral("(flags & 128) <> 0");
+        return QStringLiteral("(flags & 128) <> 0 AND ") + kSettled;
     case itemkind::kBlocked:
-        return QStringLiteral("(flags & 132) = 0");
+        return QStringLiteral("(flags & 132) = 0 AND ") + kSettled;
     case itemkind::kDeleted:
-        return QStringLiteral("(flags & 132) = 4");
+        return QStringLiteral("(flags & 132) = 4 AND ") + kSettled;
     default:
-        return QStringLiteral("1");
+        return kSettled;
     }
+}
+
+const QString kFileColumns = QStringLiteral(
+    "items.seq, identifier, location, action_time, category, item_type, items.information_id, detection_id, "
+    "flags, origin, vault_name, size, sha256, mode, uid, gid, mtime_ns, pending, pending_owner, "
+    "detections.name");
+
+// Detection identifiers made from their names fall in this range, away from the sample's.
+constexpr std::uint32_t kFirstNamedDetection = 0x10000000;
+constexpr std::uint32_t kNamedDetections = 0x6FFFFFFF;
+
+std::uint32_t DetectionNumberOf(const QString& name) {
+    // FNV-1a over the UTF-8 bytes: the same name gives the same number everywhere.
+    std::uint32_t hash = 2166136261u;
+    for (const char c : name.toUtf8()) {
+        hash ^= static_cast<std::uint8_t>(c);
+        hash *= 16777619u;
+    }
+    return kFirstNamedDetection + hash % kNamedDetections;
 }
 
 const QString kItemColumns =
@@ -144,6 +167,8 @@ QString StoreOpenErrorTemplate(StoreOpenError::Code code) {
                               "(esquema %2).");
     case StoreOpenError::Code::Failed:
         return QStringLiteral("No se ha podido preparar el almacén de cuarentena %1.");
+    case StoreOpenError::Code::CannotOpenVault:
+        return QStringLiteral("No se puede abrir ni crear la carpeta de cuarentena %1.");
     }
     return QString();
 }
@@ -175,8 +200,8 @@ QuarantineStore::~QuarantineStore() {
     QSqlDatabase::removeDatabase(m_connection);
 }
 
-bool QuarantineStore::Open(const QString& path, bool reseed, const QDateTime& now, QString* error,
-                           int historyItems) {
+bool QuarantineStore::Open(const QString& path, const StoreOptions& options, QString* error) {
+    const bool reseed = options.sample && options.reseed;
     const QFileInfo file(path);
     m_openError = {};
     auto fail = [&](StoreOpenError::Code code, const QString& detail, const QString& where = QString()) {
@@ -201,6 +226,8 @@ bool QuarantineStore::Open(const QString& path, bool reseed, const QDateTime& no
     db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
     if (!db.open())
         return fail(StoreOpenError::Code::CannotOpen, db.lastError().text());
+    // A commit is on the disk before the file it speaks of moves.
+    Exec(QStringLiteral("PRAGMA synchronous = FULL"));
 
     // Looked at once to refuse early without a write lock, and again under the lock before
     // anything is written, in case another console made the store in between.
@@ -243,7 +270,7 @@ bool QuarantineStore::Open(const QString& path, bool reseed, const QDateTime& no
     if (!look())
         return false;
     bool seed = false;
-    if (kind == FileKind::Empty || reseed) {
+    if (kind == FileKind::Empty || reseed || version < kSchemaVersion) {
         if (!Exec(QStringLiteral("BEGIN IMMEDIATE")))
             return fail(StoreOpenError::Code::Failed, m_lastError);
         if (!look()) {
@@ -252,15 +279,21 @@ bool QuarantineStore::Open(const QString& path, bool reseed, const QDateTime& no
             m_openError = reason;
             return false;
         }
-        seed = reseed || kind == FileKind::Empty;
+        const bool create = reseed || kind == FileKind::Empty;
+        seed = create && options.sample;
         bool ok = true;
         if (reseed)
             ok = Exec(QStringLiteral("DROP TABLE IF EXISTS items")) &&
-                 Exec(QStringLiteral("DROP TABLE IF EXISTS detections"));
-        if (ok && seed)
+                 Exec(QStringLiteral("DROP TABLE IF EXISTS detections")) &&
+                 Exec(QStringLiteral("DROP TABLE IF EXISTS allowed"));
+        if (ok && create)
             ok = CreateSchema() &&
-                 Seed(now.isValid() ? now : QDateTime::currentDateTimeUtc(), historyItems) &&
-                 Exec(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion)) &&
+                 (!seed || Seed(options.now.isValid() ? options.now : QDateTime::currentDateTimeUtc(),
+                                options.historyItems));
+        else if (ok && version < kSchemaVersion)
+            ok = Upgrade(version);
+        if (ok)
+            ok = Exec(QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion)) &&
                  Exec(QStringLiteral("PRAGMA application_id = %1").arg(kApplicationId));
         if (!ok || !Exec(QStringLiteral("COMMIT"))) {
             const QString reason = m_lastError;
@@ -268,6 +301,9 @@ bool QuarantineStore::Open(const QString& path, bool reseed, const QDateTime& no
             return fail(StoreOpenError::Code::Failed, reason);
         }
     }
+    // What was caught where, and the files themselves beside it: the user's only.
+    if (kind == FileKind::Empty)
+        QFile::setPermissions(file.absoluteFilePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     m_open = true;
     m_seeded = seed;
     m_dataVersion = DataVersion().value_or(0);
@@ -320,7 +356,49 @@ bool QuarantineStore::CreateSchema() {
                                " reserved_b INTEGER NOT NULL DEFAULT 0,"
                                " flags INTEGER NOT NULL DEFAULT 0)")) &&
            Exec(QStringLiteral(
-               "CREATE INDEX IF NOT EXISTS items_newest_first ON items (action_time DESC, seq DESC)"));
+               "CREATE INDEX IF NOT EXISTS items_newest_first ON items (action_time DESC, seq DESC)")) &&
+           Upgrade(1);
+}
+
+bool QuarantineStore::Upgrade(int from) {
+    if (from >= 2)
+        return true;
+    // Version 2: the files. Records of before stay records (origin 0).
+    const char* const columns[] = {
+        "origin INTEGER NOT NULL DEFAULT 0", // 1: a file the protection caught
+        "vault_name TEXT",                   // its name in the vault
+        "size INTEGER",
+        "sha256 BLOB",
+        "mode INTEGER",
+        "uid INTEGER",
+        "gid INTEGER",
+        "mtime_ns INTEGER",
+        "pending TEXT", // a move under way, recorded before the file moves
+        "pending_owner TEXT",
+    };
+    for (const char* column : columns)
+        if (!Exec(QStringLiteral("ALTER TABLE items ADD COLUMN ") + QString::fromLatin1(column)))
+            return false;
+    return Exec(QStringLiteral(
+               "CREATE INDEX IF NOT EXISTS items_pending ON items (pending) WHERE pending IS NOT NULL")) &&
+           Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS detections_by_name ON detections (name)")) &&
+           Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS allowed ("
+                               " sha256 BLOB PRIMARY KEY CHECK (length(sha256) = 32),"
+                               " location TEXT NOT NULL,"
+                               " since INTEGER NOT NULL)")) &&
+           Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS action_log ("
+                               " seq INTEGER PRIMARY KEY AUTOINCREMENT,"
+                               " time INTEGER NOT NULL,"
+                               " action TEXT NOT NULL,"
+                               " identifier BLOB,"
+                               " detection TEXT,"
+                               " location TEXT,"
+                               " result INTEGER NOT NULL DEFAULT 0,"
+                               " detail TEXT)")) &&
+           Exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS action_log_kept BEFORE UPDATE ON action_log "
+                               "BEGIN SELECT RAISE(ABORT, 'the action log is append-only'); END")) &&
+           Exec(QStringLiteral("CREATE TRIGGER IF NOT EXISTS action_log_whole BEFORE DELETE ON action_log "
+                               "BEGIN SELECT RAISE(ABORT, 'the action log is append-only'); END"));
 }
 
 bool QuarantineStore::Seed(const QDateTime& now, int historyItems) {
@@ -406,7 +484,8 @@ std::optional<QuarantineCounts> QuarantineStore::Counts() {
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
     // 1156 = 0x484: neither hidden, undone nor deleted.
     if (!q.exec(QStringLiteral("SELECT COUNT(*), SUM((flags & 132) = 0), SUM((flags & 128) <> 0), "
-                               "SUM((flags & 132) = 4), SUM((flags & 1156) = 0) FROM items")) ||
+                               "SUM((flags & 132) = 4), SUM((flags & 1156) = 0) FROM items WHERE ") +
+                kSettled) ||
         !q.next()) {
         m_lastError = q.lastError().text();
         return std::nullopt;
@@ -469,11 +548,287 @@ QuarantineStore::Change QuarantineStore::Remove(const ST_BLELEMENT::Identifier& 
 
 QuarantineStore::Change QuarantineStore::RemoveAllBlocked(int* removed) {
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
-    if (!q.exec(QStringLiteral("DELETE FROM items WHERE %1").arg(KindCondition(itemkind::kBlocked)))) {
+    if (!q.exec(QStringLiteral("DELETE FROM items WHERE origin = 0 AND %1")
+                    .arg(KindCondition(itemkind::kBlocked)))) {
         m_lastError = q.lastError().text();
         return Change::Failed;
     }
     if (removed)
         *removed = q.numRowsAffected();
     return Change::Done;
+}
+
+bool QuarantineStore::Begin() {
+    return Exec(QStringLiteral("BEGIN IMMEDIATE"));
+}
+
+bool QuarantineStore::Commit() {
+    if (Exec(QStringLiteral("COMMIT")))
+        return true;
+    Rollback();
+    return false;
+}
+
+void QuarantineStore::Rollback() {
+    const QString reason = m_lastError;
+    Exec(QStringLiteral("ROLLBACK"));
+    m_lastError = reason;
+}
+
+namespace {
+
+QuarantineItem FileItemOf(const QSqlQuery& q) {
+    QuarantineItem item;
+    item.seq = q.value(0).toLongLong();
+    const QByteArray id = q.value(1).toByteArray();
+    for (qsizetype i = 0; i < id.size() && i < static_cast<qsizetype>(item.identifier.size()); ++i)
+        item.identifier[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(id[i]);
+    item.location = q.value(2).toString();
+    item.actionTime = static_cast<std::uint64_t>(q.value(3).toLongLong());
+    item.category = U32(q.value(4));
+    item.itemType = U32(q.value(5));
+    item.informationId = U32(q.value(6));
+    item.detectionId = U32(q.value(7));
+    item.flags = U32(q.value(8));
+    item.hasFile = q.value(9).toInt() == 1;
+    item.vaultName = q.value(10).toString();
+    item.facts.size = q.value(11).toLongLong();
+    item.facts.sha256 = q.value(12).toByteArray();
+    item.facts.mode = U32(q.value(13));
+    item.facts.uid = U32(q.value(14));
+    item.facts.gid = U32(q.value(15));
+    item.facts.mtimeNs = q.value(16).toLongLong();
+    item.pending = q.value(17).toString();
+    item.pendingOwner = q.value(18).toString();
+    item.detection = q.value(19).toString();
+    return item;
+}
+
+QVariant TextOrNull(const QString& text) {
+    return text.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(text);
+}
+
+qint64 NowFileTime() {
+    return static_cast<qint64>(FileTimeOf(QDateTime::currentDateTimeUtc()));
+}
+
+} // namespace
+
+std::optional<std::vector<QuarantineItem>> QuarantineStore::ItemsWhere(const QString& condition,
+                                                                       const QByteArray& blob) {
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    q.setForwardOnly(true);
+    q.prepare(
+        QStringLiteral("SELECT ") + kFileColumns +
+        QStringLiteral(" FROM items LEFT JOIN detections ON detections.id = items.detection_id WHERE ") +
+        condition + QStringLiteral(" ORDER BY action_time DESC, items.seq DESC"));
+    if (!blob.isNull())
+        q.addBindValue(blob);
+    if (!q.exec()) {
+        m_lastError = q.lastError().text();
+        return std::nullopt;
+    }
+    std::vector<QuarantineItem> items;
+    while (q.next())
+        items.push_back(FileItemOf(q));
+    return items;
+}
+
+std::optional<QuarantineItem> QuarantineStore::Item(const ST_BLELEMENT::Identifier& identifier) {
+    std::optional<std::vector<QuarantineItem>> items =
+        ItemsWhere(QStringLiteral("identifier = ?"), BlobOf(identifier));
+    m_itemFailed = !items;
+    if (!items || items->empty())
+        return std::nullopt;
+    return items->front();
+}
+
+std::optional<std::vector<QuarantineItem>> QuarantineStore::PendingItems() {
+    return ItemsWhere(QStringLiteral("pending IS NOT NULL"));
+}
+
+std::optional<std::vector<QuarantineItem>> QuarantineStore::BlockedItems() {
+    return ItemsWhere(QStringLiteral("(flags & 132) = 0 AND pending IS NULL"));
+}
+
+std::optional<std::vector<QuarantineItem>> QuarantineStore::AllItems() {
+    return ItemsWhere(kSettled);
+}
+
+std::optional<QSet<QString>> QuarantineStore::VaultNames() {
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    if (!q.exec(QStringLiteral("SELECT vault_name FROM items WHERE vault_name IS NOT NULL"))) {
+        m_lastError = q.lastError().text();
+        return std::nullopt;
+    }
+    QSet<QString> names;
+    while (q.next())
+        names.insert(q.value(0).toString());
+    return names;
+}
+
+bool QuarantineStore::Insert(QuarantineItem& item) {
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    q.prepare(QStringLiteral(
+        "INSERT INTO items (identifier, location, container_location, action_time, category, item_type, "
+        "information_id, detection_id, flags, origin, vault_name, size, sha256, mode, uid, gid, mtime_ns, "
+        "pending, pending_owner) VALUES (?, ?, '', ?, ?, ?, ?, ?, ?, 1, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    q.addBindValue(BlobOf(item.identifier));
+    q.addBindValue(item.location);
+    q.addBindValue(static_cast<qlonglong>(item.actionTime));
+    q.addBindValue(static_cast<qlonglong>(item.category));
+    q.addBindValue(static_cast<qlonglong>(item.itemType));
+    q.addBindValue(static_cast<qlonglong>(item.informationId));
+    q.addBindValue(static_cast<qlonglong>(item.detectionId));
+    q.addBindValue(static_cast<qlonglong>(item.flags));
+    q.addBindValue(TextOrNull(item.vaultName));
+    q.addBindValue(static_cast<qlonglong>(item.facts.size));
+    q.addBindValue(item.facts.sha256);
+    q.addBindValue(static_cast<qlonglong>(item.facts.mode));
+    q.addBindValue(static_cast<qlonglong>(item.facts.uid));
+    q.addBindValue(static_cast<qlonglong>(item.facts.gid));
+    q.addBindValue(static_cast<qlonglong>(item.facts.mtimeNs));
+    q.addBindValue(TextOrNull(item.pending));
+    q.addBindValue(TextOrNull(item.pendingOwner));
+    if (!q.exec()) {
+        m_lastError = q.lastError().text();
+        return false;
+    }
+    item.seq = q.lastInsertId().toLongLong();
+    item.hasFile = true;
+    return true;
+}
+
+bool QuarantineStore::Save(const QuarantineItem& item) {
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    q.prepare(
+        QStringLiteral("UPDATE items SET flags = ?, vault_name = ?, size = ?, sha256 = ?, mode = ?, uid = ?, "
+                       "gid = ?, mtime_ns = ?, pending = ?, pending_owner = ? WHERE seq = ?"));
+    q.addBindValue(static_cast<qlonglong>(item.flags));
+    q.addBindValue(TextOrNull(item.vaultName));
+    q.addBindValue(static_cast<qlonglong>(item.facts.size));
+    q.addBindValue(item.facts.sha256);
+    q.addBindValue(static_cast<qlonglong>(item.facts.mode));
+    q.addBindValue(static_cast<qlonglong>(item.facts.uid));
+    q.addBindValue(static_cast<qlonglong>(item.facts.gid));
+    q.addBindValue(static_cast<qlonglong>(item.facts.mtimeNs));
+    q.addBindValue(TextOrNull(item.pending));
+    q.addBindValue(TextOrNull(item.pendingOwner));
+    q.addBindValue(item.seq);
+    if (!q.exec() || q.numRowsAffected() != 1) {
+        m_lastError = q.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+bool QuarantineStore::Delete(qint64 seq) {
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    q.prepare(QStringLiteral("DELETE FROM items WHERE seq = ?"));
+    q.addBindValue(seq);
+    if (!q.exec()) {
+        m_lastError = q.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::uint32_t> QuarantineStore::DetectionIdFor(const QString& name) {
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    q.prepare(QStringLiteral("SELECT id FROM detections WHERE name = ? ORDER BY id LIMIT 1"));
+    q.addBindValue(name);
+    if (!q.exec()) {
+        m_lastError = q.lastError().text();
+        return std::nullopt;
+    }
+    if (q.next())
+        return U32(q.value(0));
+    // Two names on one number: the later one takes the next free number.
+    std::uint32_t id = DetectionNumberOf(name);
+    for (;;) {
+        QSqlQuery taken(QSqlDatabase::database(m_connection, false));
+        taken.prepare(QStringLiteral("SELECT 1 FROM detections WHERE id = ?"));
+        taken.addBindValue(static_cast<qlonglong>(id));
+        if (!taken.exec()) {
+            m_lastError = taken.lastError().text();
+            return std::nullopt;
+        }
+        if (!taken.next())
+            break;
+        id = kFirstNamedDetection + (id - kFirstNamedDetection + 1) % kNamedDetections;
+    }
+    QSqlQuery insert(QSqlDatabase::database(m_connection, false));
+    insert.prepare(QStringLiteral("INSERT INTO detections (id, name, information_id) VALUES (?, ?, ?)"));
+    insert.addBindValue(static_cast<qlonglong>(id));
+    insert.addBindValue(name);
+    insert.addBindValue(static_cast<qlonglong>(id));
+    if (!insert.exec()) {
+        m_lastError = insert.lastError().text();
+        return std::nullopt;
+    }
+    return id;
+}
+
+bool QuarantineStore::Allow(const QByteArray& sha256, const QString& location) {
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    q.prepare(QStringLiteral("INSERT OR REPLACE INTO allowed (sha256, location, since) VALUES (?, ?, ?)"));
+    q.addBindValue(sha256);
+    q.addBindValue(location);
+    q.addBindValue(NowFileTime());
+    if (!q.exec()) {
+        m_lastError = q.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+bool QuarantineStore::Disallow(const QByteArray& sha256) {
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    q.prepare(QStringLiteral("DELETE FROM allowed WHERE sha256 = ?"));
+    q.addBindValue(sha256);
+    if (!q.exec()) {
+        m_lastError = q.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+std::optional<bool> QuarantineStore::IsAllowed(const QByteArray& sha256) {
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    q.prepare(QStringLiteral("SELECT 1 FROM allowed WHERE sha256 = ?"));
+    q.addBindValue(sha256);
+    if (!q.exec()) {
+        m_lastError = q.lastError().text();
+        return std::nullopt;
+    }
+    return q.next();
+}
+
+bool QuarantineStore::Log(const QString& action, const QuarantineItem& item, std::int32_t result,
+                          const QString& detail) {
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    q.prepare(QStringLiteral(
+        "INSERT INTO action_log (time, action, identifier, detection, location, result, detail) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?)"));
+    q.addBindValue(NowFileTime());
+    q.addBindValue(action);
+    q.addBindValue(BlobOf(item.identifier));
+    q.addBindValue(TextOrNull(item.detection));
+    q.addBindValue(item.location);
+    q.addBindValue(result);
+    q.addBindValue(TextOrNull(detail));
+    if (!q.exec()) {
+        m_lastError = q.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+std::optional<int> QuarantineStore::LogEntries() {
+    QSqlQuery q(QSqlDatabase::database(m_connection, false));
+    if (!q.exec(QStringLiteral("SELECT COUNT(*) FROM action_log")) || !q.next()) {
+        m_lastError = q.lastError().text();
+        return std::nullopt;
+    }
+    return q.value(0).toInt();
 }

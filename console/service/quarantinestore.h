@@ -1,8 +1,10 @@
 #pragma once
 
 #include "comm/store/blelement.h"
+#include "service/vault.h"
 
 #include <QDateTime>
+#include <QSet>
 #include <QString>
 #include <QtGlobal>
 #include <cstdint>
@@ -44,6 +46,7 @@ struct StoreOpenError {
         ForeignDatabase,    // an SQLite database, but not a quarantine store: left as it was
         NewerVersion,       // a store of a newer schema (version)
         Failed,             // reading or preparing the store failed
+        CannotOpenVault,    // path: the vault beside the store
     };
     Code code = Code::None;
     QString path;
@@ -62,12 +65,51 @@ struct DetectionNameRow {
     std::u16string name;
 };
 
+// How a store is opened: the demo's starts from the sample quarantine, the protection's empty.
+struct StoreOptions {
+    bool sample = false;  // a new store gets the sample quarantine
+    bool reseed = false;  // the sample store starts again from the sample
+    QDateTime now;        // the moment the sample is dated from; invalid: now
+    int historyItems = 0; // generated history entries a new or reseeded sample store gets besides
+};
+
+// A move of a file that is under way, as the journal records it before the file moves.
+namespace pendingmove {
+inline const QString kCatch = QStringLiteral("catch");              // a caught file into the vault
+inline const QString kCatchDelete = QStringLiteral("catch-delete"); // a caught file deleted
+inline const QString kRestore = QStringLiteral("restore");          // out of the vault, to its place
+inline const QString kReblock = QStringLiteral("reblock");          // from its place, back in
+inline const QString kRemove = QStringLiteral("remove");            // the vault's copy deleted
+} // namespace pendingmove
+
+// An item with what the service keeps of its file.
+struct QuarantineItem {
+    qint64 seq = 0;
+    ST_BLELEMENT::Identifier identifier{};
+    QString location;
+    std::uint64_t actionTime = 0;
+    std::uint32_t category = 0;
+    std::uint32_t itemType = 0;
+    std::uint32_t informationId = 0;
+    std::uint32_t detectionId = 0;
+    std::uint32_t flags = 0;
+    QString detection; // the detection's name, when the store has it
+    // A file the protection caught; otherwise a record only (the sample, stores made before
+    // files were caught), whose actions change only the record.
+    bool hasFile = false;
+    QString vaultName;
+    FileFacts facts; // as it was at its place (size, hash, mode, owner, time)
+    QString pending; // a pendingmove, or empty
+    QString pendingOwner;
+};
+
 // The quarantine on disk, in SQLite. A Qt database connection belongs to the thread that
 // opened it, so an object is used on one thread only, from Open to destruction.
 class QuarantineStore final {
 public:
     // Raised whenever the tables change shape; an older file is upgraded, a newer one refused.
-    static constexpr int kSchemaVersion = 1;
+    // 2: the files the protection caught (vault, journal of moves, allowed hashes, action log).
+    static constexpr int kSchemaVersion = 2;
     // Marks a file as this console's store (PRAGMA application_id; "ZRUQ"). Stores made before
     // the mark have 0 and are known by their version and tables.
     static constexpr int kApplicationId = 0x5A525551;
@@ -78,10 +120,11 @@ public:
     ~QuarantineStore();
     Q_DISABLE_COPY_MOVE(QuarantineStore)
 
-    // Creates the file and its folder when needed; a new (or reseeded) store gets the sample
-    // quarantine dated from now, and historyItems generated history entries besides. Only a
-    // new, empty file is seeded: any other database that is not a store is refused untouched.
-    bool Open(const QString& path, bool reseed, const QDateTime& now, QString* error, int historyItems = 0);
+    // Creates the file and its folder when needed; a new sample store (or a reseeded one) gets
+    // the sample quarantine dated from now, and historyItems generated history entries besides.
+    // Only a new, empty file is made a store: any other database that is not one is refused
+    // untouched. A store of an older version is upgraded, its records kept.
+    bool Open(const QString& path, const StoreOptions& options, QString* error);
     bool SeededOnOpen() const { return m_seeded; }
     QString LastError() const { return m_lastError; }
     const StoreOpenError& OpenError() const { return m_openError; }
@@ -98,13 +141,44 @@ public:
     // Names of the detections asked for, in the order asked, each once; unknown ones left out.
     std::optional<std::vector<DetectionNameRow>> DetectionNames(const std::vector<std::uint32_t>& ids);
 
+    // Records only: the flag or the row, nothing on disk.
     Change SetUndone(const ST_BLELEMENT::Identifier& identifier, bool undone);
     Change Remove(const ST_BLELEMENT::Identifier& identifier);
-    // Removes every blocked item; how many through removed.
+    // Removes every blocked record; how many through removed.
     Change RemoveAllBlocked(int* removed);
+
+    // Items with their files. A write transaction (BEGIN IMMEDIATE) makes a look and a change one
+    // step for every console on the store.
+    bool Begin();
+    bool Commit();
+    void Rollback();
+    std::optional<QuarantineItem>
+    Item(const ST_BLELEMENT::Identifier& identifier); // nothing: none, or an error
+    bool ItemFailed() const { return m_itemFailed; }
+    std::optional<std::vector<QuarantineItem>> PendingItems();
+    std::optional<std::vector<QuarantineItem>> BlockedItems();
+    // Every item, newest first (the quarantine and the history).
+    std::optional<std::vector<QuarantineItem>> AllItems();
+    std::optional<QSet<QString>> VaultNames(); // of every item
+    bool Insert(QuarantineItem& item);         // sets seq
+    bool Save(const QuarantineItem& item);     // flags, file, facts and the move under way
+    bool Delete(qint64 seq);
+    // The identifier of a detection name, the same for the same name in every store unless two
+    // names meet on one number; new names are added.
+    std::optional<std::uint32_t> DetectionIdFor(const QString& name);
+    bool Allow(const QByteArray& sha256, const QString& location);
+    bool Disallow(const QByteArray& sha256);
+    std::optional<bool> IsAllowed(const QByteArray& sha256);
+    // The action log: appended to, never changed.
+    bool Log(const QString& action, const QuarantineItem& item, std::int32_t result = 0,
+             const QString& detail = QString());
+    std::optional<int> LogEntries();
 
 private:
     bool CreateSchema();
+    bool Upgrade(int from);
+    std::optional<std::vector<QuarantineItem>> ItemsWhere(const QString& condition,
+                                                          const QByteArray& blob = {});
     bool Seed(const QDateTime& now, int historyItems);
     bool Exec(const QString& statement);
     std::optional<qint64> DataVersion();
@@ -115,4 +189,5 @@ private:
     QString m_lastError;
     StoreOpenError m_openError;
     qint64 m_dataVersion = 0;
+    bool m_itemFailed = false;
 };

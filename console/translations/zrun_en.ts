@@ -374,10 +374,334 @@
         <source>Protección activa · no se ha podido obtener la lista de elementos bloqueados</source>
         <translation>Protection on · the list of blocked items could not be retrieved</translation>
     </message>
+    <message>
+        <source>Demostración · no se ha podido obtener la lista de elementos bloqueados</source>
+        <translation>Demo · the list of blocked items could not be retrieved</translation>
+    </message>
     <!-- A link of the module's windows when no web browser could open its page. -->
     <message>
         <source>No se ha podido abrir la página en el navegador.</source>
         <translation>The page could not be opened in a web browser.</translation>
+    </message>
+    <!-- The console's status line for the demo and the engine. -->
+    <message>
+        <source>Demostración · ningún elemento bloqueado</source>
+        <translation>Demo · no blocked items</translation>
+    </message>
+    <message>
+        <source>Demostración · 1 elemento bloqueado</source>
+        <translation>Demo · 1 blocked item</translation>
+    </message>
+    <message>
+        <source>Demostración · %1 elementos bloqueados</source>
+        <translation>Demo · %1 blocked items</translation>
+    </message>
+    <message>
+        <source>%1 · cargando las firmas</source>
+        <translation>%1 · loading the signatures</translation>
+    </message>
+    <message>
+        <source>%1 · sin motor de análisis</source>
+        <translation>%1 · no scanning engine</translation>
+    </message>
+    <message>
+        <source>No se puede abrir ni crear la carpeta de cuarentena %1.</source>
+        <translation>The quarantine folder %1 cannot be opened or created.</translation>
+    </message>
+    <!-- Why an action on the quarantine was refused. -->
+    <message>
+        <source>Hecho.</source>
+        <translation>Done.</translation>
+    </message>
+    <message>
+        <source>El servicio no entiende la petición.</source>
+        <translation>The service does not understand the request.</translation>
+    </message>
+    <message>
+        <source>El elemento ya no está: otra consola ha actuado sobre él.</source>
+        <translation>The item is no longer there: another console acted on it.</translation>
+    </message>
+    <message>
+        <source>Ya hay un archivo en la ubicación original: no se sobrescribe.</source>
+        <translation>There is already a file at the original location: it is not overwritten.</translation>
+    </message>
+    <message>
+        <source>La carpeta original ya no existe.</source>
+        <translation>The original folder no longer exists.</translation>
+    </message>
+    <message>
+        <source>La ruta pasa por un enlace simbólico: no se sigue.</source>
+        <translation>The path goes through a symbolic link: it is not followed.</translation>
+    </message>
+    <message>
+        <source>No es un archivo normal.</source>
+        <translation>It is not a regular file.</translation>
+    </message>
+    <message>
+        <source>El archivo tiene otros enlaces duros: no se mueve solo uno de sus nombres.</source>
+        <translation>The file has other hard links: one of its names alone is not moved.</translation>
+    </message>
+    <message>
+        <source>El archivo es de otro usuario.</source>
+        <translation>The file belongs to another user.</translation>
+    </message>
+    <message>
+        <source>El archivo está en la carpeta de la propia cuarentena.</source>
+        <translation>The file is in the quarantine's own folder.</translation>
+    </message>
+    <message>
+        <source>No queda espacio en el disco.</source>
+        <translation>There is no room left on the disk.</translation>
+    </message>
+    <message>
+        <source>El archivo no es el que se registró: ha cambiado.</source>
+        <translation>The file is not the one recorded: it has changed.</translation>
+    </message>
+    <message>
+        <source>El archivo se eliminó: no hay nada que restaurar.</source>
+        <translation>The file was deleted: there is nothing to restore.</translation>
+    </message>
+    <message>
+        <source>El archivo ya no está en su ubicación.</source>
+        <translation>The file is no longer at its location.</translation>
+    </message>
+    <message>
+        <source>El sistema no ha permitido leer, escribir o mover el archivo.</source>
+        <translation>The system did not allow the file to be read, written or moved.</translation>
+    </message>
+    <message>
+        <source>El almacén de cuarentena no ha podido registrar la acción.</source>
+        <translation>The quarantine store could not record the action.</translation>
+    </message>
+    <message>
+        <source>Error desconocido.</source>
+        <translation>Unknown error.</translation>
+    </message>
+    <!-- The commands without a window: scan, list, restore and delete. -->
+    <message>
+        <source>%1: %2 — en cuarentena (%3)</source>
+        <translation>%1: %2 — quarantined (%3)</translation>
+    </message>
+    <message>
+        <source>%1: %2 — eliminado</source>
+        <translation>%1: %2 — deleted</translation>
+    </message>
+    <message>
+        <source>%1: %2 — permitido antes por el usuario: se deja donde está</source>
+        <translation>%1: %2 — allowed by the user before: left where it is</translation>
+    </message>
+    <message>
+        <source>%1: %2 — se deja donde está: %3</source>
+        <translation>%1: %2 — left where it is: %3</translation>
+    </message>
+    <message>
+        <source>No se puede analizar: el servicio no está abierto.</source>
+        <translation>Cannot scan: the service is not open.</translation>
+    </message>
+    <message>
+        <source>No se puede analizar: el motor de análisis no se ha podido cargar (%1).</source>
+        <translation>Cannot scan: the scanning engine could not be loaded (%1).</translation>
+    </message>
+    <message>
+        <source>%1: no existe</source>
+        <translation>%1: does not exist</translation>
+    </message>
+    <message>
+        <source>%1: no se puede leer (%2)</source>
+        <translation>%1: cannot be read (%2)</translation>
+    </message>
+    <message>
+        <source>%1: el motor de análisis ha fallado (%2)</source>
+        <translation>%1: the scanning engine failed (%2)</translation>
+    </message>
+    <message>
+        <source>----------- RESUMEN DEL ANÁLISIS -----------</source>
+        <translation>----------- SCAN SUMMARY -----------</translation>
+    </message>
+    <message>
+        <source>Firmas: %1</source>
+        <translation>Signatures: %1</translation>
+    </message>
+    <message>
+        <source>Archivos analizados: %1</source>
+        <translation>Scanned files: %1</translation>
+    </message>
+    <message>
+        <source>Amenazas detectadas: %1</source>
+        <translation>Detections: %1</translation>
+    </message>
+    <message>
+        <source>Eliminadas: %1</source>
+        <translation>Deleted: %1</translation>
+    </message>
+    <message>
+        <source>En cuarentena: %1</source>
+        <translation>Quarantined: %1</translation>
+    </message>
+    <message>
+        <source>Permitidas antes por el usuario: %1</source>
+        <translation>Allowed by the user before: %1</translation>
+    </message>
+    <message>
+        <source>Errores: %1</source>
+        <translation>Errors: %1</translation>
+    </message>
+    <message>
+        <source>Tiempo: %1 s</source>
+        <translation>Time: %1 s</translation>
+    </message>
+    <message>
+        <source>Análisis interrumpido.</source>
+        <translation>Scan interrupted.</translation>
+    </message>
+    <message>
+        <source>restaurado</source>
+        <translation>restored</translation>
+    </message>
+    <message>
+        <source>eliminado</source>
+        <translation>deleted</translation>
+    </message>
+    <message>
+        <source>en cuarentena</source>
+        <translation>quarantined</translation>
+    </message>
+    <message>
+        <source>bloqueado</source>
+        <translation>blocked</translation>
+    </message>
+    <message>
+        <source>identificador</source>
+        <translation>identifier</translation>
+    </message>
+    <message>
+        <source>estado</source>
+        <translation>state</translation>
+    </message>
+    <message>
+        <source>detección</source>
+        <translation>detection</translation>
+    </message>
+    <message>
+        <source>ubicación original</source>
+        <translation>original location</translation>
+    </message>
+    <message>
+        <source>fecha</source>
+        <translation>time</translation>
+    </message>
+    <message>
+        <source>No hay ningún elemento con el identificador %1.</source>
+        <translation>There is no item with the identifier %1.</translation>
+    </message>
+    <message>
+        <source>%1: ya está restaurado.</source>
+        <translation>%1: it is restored already.</translation>
+    </message>
+    <message>
+        <source>Restaurado: %1</source>
+        <translation>Restored: %1</translation>
+    </message>
+    <message>
+        <source>Eliminado: %1</source>
+        <translation>Deleted: %1</translation>
+    </message>
+    <!-- The console's scan of a folder or a file. -->
+    <message>
+        <source>Elige la carpeta que quieres analizar</source>
+        <translation>Choose the folder to scan</translation>
+    </message>
+    <message>
+        <source>Elige el archivo que quieres analizar</source>
+        <translation>Choose the file to scan</translation>
+    </message>
+    <message>
+        <source>Analizar una carpeta...</source>
+        <translation>Scan a folder...</translation>
+    </message>
+    <message>
+        <source>Analizar un archivo...</source>
+        <translation>Scan a file...</translation>
+    </message>
+    <message>
+        <source>Cancelar</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Analizando...</source>
+        <translation>Scanning...</translation>
+    </message>
+    <message>
+        <source>Cancelando...</source>
+        <translation>Cancelling...</translation>
+    </message>
+    <message>
+        <source>Cargando las firmas...</source>
+        <translation>Loading the signatures...</translation>
+    </message>
+    <message>
+        <source>1 archivo analizado</source>
+        <translation>1 file scanned</translation>
+    </message>
+    <message>
+        <source>%1 archivos analizados</source>
+        <translation>%1 files scanned</translation>
+    </message>
+    <message>
+        <source>Ninguna amenaza</source>
+        <translation>No threats</translation>
+    </message>
+    <message>
+        <source>1 amenaza detectada</source>
+        <translation>1 threat detected</translation>
+    </message>
+    <message>
+        <source>%1 amenazas detectadas</source>
+        <translation>%1 threats detected</translation>
+    </message>
+    <message>
+        <source>No se ha podido analizar</source>
+        <translation>Could not scan</translation>
+    </message>
+    <message>
+        <source>El motor de análisis no se ha cargado: %1</source>
+        <translation>The scanning engine was not loaded: %1</translation>
+    </message>
+    <message>
+        <source>Análisis cancelado</source>
+        <translation>Scan cancelled</translation>
+    </message>
+    <message>
+        <source>Análisis terminado</source>
+        <translation>Scan finished</translation>
+    </message>
+    <message>
+        <source>1 archivo no se ha podido analizar o mover.</source>
+        <translation>1 file could not be scanned or moved.</translation>
+    </message>
+    <message>
+        <source>%1 archivos no se han podido analizar o mover.</source>
+        <translation>%1 files could not be scanned or moved.</translation>
+    </message>
+    <message>
+        <source>1 elemento está ahora en la cuarentena.</source>
+        <translation>1 item is now in the quarantine.</translation>
+    </message>
+    <message>
+        <source>%1 elementos están ahora en la cuarentena.</source>
+        <translation>%1 items are now in the quarantine.</translation>
+    </message>
+    <message>
+        <source>No se ha encontrado nada.</source>
+        <translation>Nothing was found.</translation>
+    </message>
+    <message>
+        <source>Análisis</source>
+        <translation>Scan</translation>
+    </message>
+    <message>
+        <source>Lo que se detecte pasa a la cuarentena, de donde se puede restaurar.</source>
+        <translation>What is detected goes into the quarantine, from where it can be restored.</translation>
     </message>
 </context>
 </TS>

@@ -132,6 +132,7 @@ std::unique_ptr<TConsoleForm> Shooter::StartConsole(const QString& store, bool r
     ConsoleOptions options;
     options.fault = fault;
     options.language = QStringLiteral("es");
+    options.demo = true;
     options.storePath = m_stores.filePath(store);
     options.reseed = reseed;
     options.latencyMs = latencyMs;
