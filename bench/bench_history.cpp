@@ -16,10 +16,10 @@
 #include "forms/suspectsform/suspectsform.h"
 #include "history/historycore.h"
 #include "module/suspects.h"
+#include "platform/clock.h"
 #include "platform/messages.h"
 #include "support/controllerfixture.h"
 
-#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QEventLoop>
 #include <QHeaderView>
@@ -129,7 +129,8 @@ public:
 
     // Runs the fill tick by tick, as the timer would, and keeps the longest tick.
     void FillAll() {
-        while (history->FillInProgress()) {
+        // The suspects window's own fetch is never answered here: the history's fill is what counts.
+        while (history->Core().FillPending()) {
             const auto start = Clock::now();
             history->TimerFillDataTimer();
             Settle();
@@ -164,12 +165,18 @@ public:
     int ticks = 0;
 };
 
+// Made on first use, and gone before the application: its controller's worker is joined then.
+std::unique_ptr<HistoryScene>& HistorySceneHolder() {
+    static std::unique_ptr<HistoryScene> scene;
+    return scene;
+}
+
 HistoryScene& Scene() {
-    static HistoryScene* scene = [] {
-        auto* s = new HistoryScene;
-        s->FillAll();
-        return s;
-    }();
+    std::unique_ptr<HistoryScene>& scene = HistorySceneHolder();
+    if (!scene) {
+        scene = std::make_unique<HistoryScene>();
+        scene->FillAll();
+    }
     return *scene;
 }
 
@@ -191,8 +198,15 @@ struct ProxyScene {
     QTableView view;
 };
 
+std::unique_ptr<ProxyScene>& ProxySceneHolder() {
+    static std::unique_ptr<ProxyScene> scene;
+    return scene;
+}
+
 ProxyScene& Proxy() {
-    static ProxyScene* scene = new ProxyScene;
+    std::unique_ptr<ProxyScene>& scene = ProxySceneHolder();
+    if (!scene)
+        scene = std::make_unique<ProxyScene>();
     return *scene;
 }
 
@@ -238,34 +252,6 @@ void BM_HistoryFill100k(benchmark::State& state) {
 }
 BENCHMARK(BM_HistoryFill100k)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// The event loop's turns, timed from waking to going back to sleep.
-class TurnClock {
-public:
-    TurnClock() {
-        auto* dispatcher = QAbstractEventDispatcher::instance();
-        m_awake = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, dispatcher, [this] {
-            m_start = Clock::now();
-            m_running = true;
-        });
-        m_asleep = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher, [this] {
-            if (m_running)
-                longest = std::max(longest, MsSince(m_start));
-            m_running = false;
-        });
-    }
-    ~TurnClock() {
-        QObject::disconnect(m_awake);
-        QObject::disconnect(m_asleep);
-    }
-    double longest = 0;
-
-private:
-    QMetaObject::Connection m_awake;
-    QMetaObject::Connection m_asleep;
-    Clock::time_point m_start;
-    bool m_running = false;
-};
-
 // 100,000 entries in the store, the window open: from the fill's start until every entry is
 // shown, through the window's own timers and event loop, painting as it goes.
 void BM_HistoryShowAll100k(benchmark::State& state) {
@@ -288,17 +274,27 @@ void BM_HistoryShowAll100k(benchmark::State& state) {
         history->show();
         Settle();
         state.ResumeTiming();
-        TurnClock turns;
+        double turn = 0;
         const auto start = Clock::now();
         const stMessageNumbers& m = f.controller().Messages();
         platform::PostMessage(platform::HandleOf(history), m.WM_RESETVIEWS, 0, 0);
         platform::PostMessage(platform::HandleOf(history), m.WM_FILLDATA, 0, kRows);
         platform::PostMessage(platform::HandleOf(history), m.WM_ENDFILLDATA, 0, 0);
+        // One turn of the event loop per call: the batch its timer runs, and the painting after it.
         QEventLoop loop;
-        while (history->FillInProgress() || history->Core().ShownCount() < static_cast<std::size_t>(kRows))
-            loop.processEvents(QEventLoop::WaitForMoreEvents);
+        while (history->Core().FillPending() ||
+               history->Core().ShownCount() < static_cast<std::size_t>(kRows)) {
+            const auto turnStart = Clock::now();
+            const std::size_t before = history->Core().ShownCount();
+            loop.processEvents(QEventLoop::AllEvents);
+            const double ms = MsSince(turnStart);
+            if (ms > 10 && qEnvironmentVariableIsSet("ZRUN_BENCH_VERBOSE"))
+                std::fprintf(stderr, "  turn of %.2f ms, %zu to %zu shown\n", ms, before,
+                             history->Core().ShownCount());
+            turn = std::max(turn, ms);
+        }
         total += MsSince(start);
-        longest = std::max(longest, turns.longest);
+        longest = std::max(longest, turn);
         ++runs;
         state.PauseTiming();
         delete history;
@@ -390,6 +386,7 @@ void BM_HistoryFillBatch(benchmark::State& state) {
     Settle();
     CBlaItemEx* store = scene.f.controller().ItemStore();
     const stMessageNumbers& m = scene.f.controller().Messages();
+    auto* fill = scene.history->findChild<platform::TTimer*>(QStringLiteral("TimerFillData"));
     std::uint32_t next = kRows;
     double total = 0, worst = 0, turnTotal = 0, turnWorst = 0;
     int ticks = 0;
@@ -399,6 +396,9 @@ void BM_HistoryFillBatch(benchmark::State& state) {
         store->AppendPage(History(kBatch, next));
         next += kBatch;
         platform::PostMessage(platform::HandleOf(scene.history), m.WM_FILLDATA, 0, 0);
+        QCoreApplication::sendPostedEvents();
+        // The batch is the one measured below, not one the fill's timer runs by itself meanwhile.
+        fill->stop();
         Settle();
         state.ResumeTiming();
         const auto start = Clock::now();
@@ -429,5 +429,7 @@ int main(int argc, char** argv) {
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    ProxySceneHolder().reset();
+    HistorySceneHolder().reset();
     return 0;
 }

@@ -442,6 +442,7 @@ void TAdvStringGrid::SetTextColor(const QColor& color) {
 
 void TAdvStringGrid::SetLinkColor(const QColor& color) {
     m_linkColor = color;
+    m_documents.clear();
     viewport()->update();
 }
 
@@ -509,8 +510,7 @@ QSize TAdvStringGrid::TextExtent(int col, int row, const QString& text) const {
     const QFont cellFont = row == 0 ? m_headerFont : font();
     QSize size;
     if (CellIsMarkup(col, row, text)) {
-        QTextDocument doc;
-        SetUpDocument(doc, text, cellFont);
+        const QTextDocument& doc = Document(text, cellFont);
         size = QSize(static_cast<int>(std::ceil(doc.idealWidth())),
                      static_cast<int>(std::ceil(doc.size().height())));
     } else {
@@ -882,8 +882,7 @@ QString TAdvStringGrid::AnchorAt(const QPoint& point, int* col, int* row) const 
     const QString text = DisplayText(c, r);
     if (!CellIsMarkup(c, r, text) || !text.contains(QLatin1String("<a"), Qt::CaseInsensitive))
         return QString();
-    QTextDocument doc;
-    SetUpDocument(doc, text, font());
+    const QTextDocument& doc = Document(text, font());
     const QRect textRect = TextRect(c, r, visualRect(index));
     const qreal top = textRect.top() + (textRect.height() - doc.size().height()) / 2.0;
     if (!textRect.contains(inViewport))
@@ -957,6 +956,21 @@ bool TAdvStringGrid::IsMarkup(const QString& text) {
     return open >= 0 && text.indexOf(QLatin1Char('>'), open) > open;
 }
 
+// Laying out marked-up text is most of what painting a cell costs; the texts of a column repeat
+// (an action and a name), so each is laid out once and kept while it is asked for.
+const QTextDocument& TAdvStringGrid::Document(const QString& text, const QFont& font) const {
+    constexpr qsizetype kKept = 512;
+    const QString key = font.key() + QChar(0) + text;
+    if (const auto it = m_documents.constFind(key); it != m_documents.constEnd())
+        return **it;
+    if (m_documents.size() >= kKept)
+        m_documents.clear();
+    auto doc = std::make_shared<QTextDocument>();
+    SetUpDocument(*doc, text, font);
+    doc->size(); // laid out now, not while painting
+    return **m_documents.insert(key, std::move(doc));
+}
+
 void TAdvStringGrid::SetUpDocument(QTextDocument& doc, const QString& text, const QFont& font) const {
     doc.setDocumentMargin(0);
     doc.setDefaultFont(font);
@@ -992,8 +1006,7 @@ void TAdvStringGrid::PaintCellText(QPainter& painter, const QRect& rect, const Q
         painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
         return;
     }
-    QTextDocument doc;
-    SetUpDocument(doc, text, font);
+    const QTextDocument& doc = Document(text, font);
     const qreal top = rect.top() + (rect.height() - doc.size().height()) / 2.0;
     painter.translate(rect.left(), top);
     QAbstractTextDocumentLayout::PaintContext context;

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QTableView>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -269,6 +270,7 @@ private:
     // Drawing, shared by the cell delegate and the header.
     static bool IsMarkup(const QString& text);
     void SetUpDocument(QTextDocument& doc, const QString& text, const QFont& font) const;
+    const QTextDocument& Document(const QString& text, const QFont& font) const;
     QRect TextRect(int col, int row, const QRect& cellRect) const;
     void PaintCell(QPainter& painter, const QRect& rect, int col, int row, bool selected) const;
     void PaintHeaderCell(QPainter& painter, const QRect& rect, int col) const;
@@ -281,6 +283,7 @@ private:
     TAdvGridHeader* m_header = nullptr;
     std::vector<RowData> m_rows; // the header row, and the data rows of the grid's own model
     std::vector<EmbeddedControl> m_controls;
+    mutable QHash<QString, std::shared_ptr<QTextDocument>> m_documents;
     int m_colCount = 1;
     int m_updateDepth = 0;
     // What changed during an update: the header, and the range of rows (first > last: none).

@@ -64,6 +64,16 @@ std::size_t THistoryCore::Fill(std::size_t minimum, const std::function<bool()>&
         Reset();
     const std::size_t first = m_entries.size();
     std::size_t index = m_store.FirstIndexAfterKey(m_lastKey);
+    // Room for what the store holds now and half as much again, taken at once: growing by
+    // doubling moved every entry inside one batch, tens of milliseconds at 65,536 entries.
+    const std::size_t coming = first + (m_store.Count() - std::min(index, m_store.Count()));
+    if (m_entries.capacity() < coming) {
+        const std::size_t room = coming + coming / 2;
+        m_entries.reserve(room);
+        m_order.reserve(room);
+        m_shown.reserve(room);
+        m_matches.reserve(room);
+    }
     stBlaElements copy;
     while (m_store.CopyEntry(index, copy)) {
         THistoryEntry entry;
@@ -81,6 +91,18 @@ std::size_t THistoryCore::Fill(std::size_t minimum, const std::function<bool()>&
     m_ranksValid = false;
     if (FilterActive())
         m_search.SearchFrom(first, m_folded, m_matches);
+    if (!m_sorted) {
+        // In store order the new entries come last: the view only grows at its end.
+        const std::size_t shownBefore = m_shown.size();
+        for (std::size_t i = first; i < m_entries.size(); ++i) {
+            m_order.push_back(static_cast<std::uint32_t>(i));
+            if (!FilterActive() || m_matches[i])
+                m_shown.push_back(static_cast<std::uint32_t>(i));
+        }
+        m_rowsValid = false;
+        Notify(false, {}, shownBefore);
+        return m_entries.size() - first;
+    }
     std::vector<std::uint32_t> added(m_entries.size() - first);
     std::iota(added.begin(), added.end(), static_cast<std::uint32_t>(first));
     Place(std::move(added));
@@ -461,7 +483,7 @@ int THistoryCore::RowOfKey(std::uint32_t key) const {
     return key < m_rowOfKey.size() ? m_rowOfKey[key] : -1;
 }
 
-void THistoryCore::Notify(bool reset, std::vector<std::uint32_t> changedKeys) {
+void THistoryCore::Notify(bool reset, std::vector<std::uint32_t> changedKeys, std::size_t appendedFrom) {
     if (m_observer)
-        m_observer(Change{reset, std::move(changedKeys)});
+        m_observer(Change{reset, std::move(changedKeys), appendedFrom});
 }

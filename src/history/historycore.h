@@ -32,7 +32,11 @@ public:
     struct Change {
         bool reset = false;
         std::vector<std::uint32_t> changedKeys;
+        // When only rows were added at the end of the view: the first of them (nothing before
+        // it changed). kNoAppend otherwise.
+        std::size_t appendedFrom = kNoAppend;
     };
+    static constexpr std::size_t kNoAppend = static_cast<std::size_t>(-1);
     using Observer = std::function<void(const Change&)>;
 
     THistoryCore(const IHistoryWording& wording, CBlaItemEx& store, TMapDetectionID& names,
@@ -104,7 +108,8 @@ private:
     void Place(std::vector<std::uint32_t> indices);
     void ApplyQuery();
     void BuildShown();
-    void Notify(bool reset, std::vector<std::uint32_t> changedKeys = {});
+    void Notify(bool reset, std::vector<std::uint32_t> changedKeys = {},
+                std::size_t appendedFrom = kNoAppend);
     void NamesChanged(const std::vector<std::uint32_t>& indices);
 
     const IHistoryWording& m_wording;

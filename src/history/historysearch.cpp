@@ -81,8 +81,10 @@ void THistorySearch::ClearBuffer() {
     m_offsets.assign(1, 0);
     m_segmentEntry.clear();
     m_segmentAction.clear();
-    m_actionIds.clear();
-    m_actionParts.clear();
+    m_segmentLocation.clear();
+    m_bufferChars.reset();
+    m_actionParts.Clear();
+    m_locationParts.Clear();
     m_deadChars = 0;
     m_bufferValid = true;
 }
@@ -127,16 +129,18 @@ void THistorySearch::AppendSegment(std::size_t index) {
     THistoryEntry& entry = m_entries[index];
     entry.searchSegment = static_cast<std::uint32_t>(m_segmentEntry.size());
     m_segmentEntry.push_back(static_cast<std::uint32_t>(index));
-    // A query without the separator never spans it: the action part is searched on its own.
-    const qsizetype cut = entry.searchText.indexOf(kSeparatorChar);
-    const QString action = entry.searchText.left(cut);
-    auto id = m_actionIds.constFind(action);
-    if (id == m_actionIds.constEnd()) {
-        id = m_actionIds.insert(action, static_cast<std::uint32_t>(m_actionParts.size()));
-        m_actionParts.push_back(action);
-    }
-    m_segmentAction.push_back(*id);
-    m_buffer.append(QStringView(entry.searchText).sliced(cut + 1)).append(kSeparatorChar);
+    // A query without the separator never spans it: each part is searched on its own. Actions
+    // and locations repeat among entries, so each distinct one is kept, and tested, once; the
+    // buffer holds the times.
+    const QStringView text(entry.searchText);
+    const qsizetype first = text.indexOf(kSeparatorChar);
+    const qsizetype second = text.indexOf(kSeparatorChar, first + 1);
+    m_segmentAction.push_back(m_actionParts.IdOf(text.left(first)));
+    m_segmentLocation.push_back(m_locationParts.IdOf(text.sliced(first + 1, second - first - 1)));
+    const QStringView time = text.sliced(second + 1);
+    for (const QChar c : time)
+        m_bufferChars.set(c.unicode());
+    m_buffer.append(time).append(kSeparatorChar);
     m_offsets.push_back(static_cast<std::size_t>(m_buffer.size()));
 }
 
@@ -168,10 +172,32 @@ bool THistorySearch::Matches(const THistoryEntry& entry, const QString& folded) 
     return false;
 }
 
-std::vector<std::uint8_t> THistorySearch::ActionHits(const QString& folded) const {
-    std::vector<std::uint8_t> hits(m_actionParts.size(), 0);
-    for (std::size_t i = 0; i < m_actionParts.size(); ++i)
-        hits[i] = ContainsLiteral(m_actionParts[i], folded) ? 1 : 0;
+bool THistorySearch::BufferMayHold(const QString& folded) const {
+    for (const QChar c : folded)
+        if (!m_bufferChars.test(c.unicode()))
+            return false;
+    return true;
+}
+
+std::uint32_t THistorySearch::Parts::IdOf(QStringView part) {
+    const QString text = part.toString();
+    auto id = ids.constFind(text);
+    if (id == ids.constEnd()) {
+        id = ids.insert(text, static_cast<std::uint32_t>(texts.size()));
+        texts.push_back(text);
+    }
+    return *id;
+}
+
+void THistorySearch::Parts::Clear() {
+    ids.clear();
+    texts.clear();
+}
+
+std::vector<std::uint8_t> THistorySearch::Parts::Hits(const QString& folded) const {
+    std::vector<std::uint8_t> hits(texts.size(), 0);
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        hits[i] = ContainsLiteral(texts[i], folded) ? 1 : 0;
     return hits;
 }
 
@@ -189,16 +215,18 @@ void THistorySearch::ScanAll(const QString& folded, Hits& out) {
         return;
     }
     EnsureBuffer();
-    const std::vector<std::uint8_t> actionHit = ActionHits(folded);
+    const std::vector<std::uint8_t> actionHit = m_actionParts.Hits(folded);
+    const std::vector<std::uint8_t> locationHit = m_locationParts.Hits(folded);
     const LiteralFinder finder(folded);
     const QStringView buffer(m_buffer);
     const std::size_t segments = m_segmentEntry.size();
-    qsizetype next = finder.Find(buffer, 0);
+    // Times are digits and a few signs: a query with a letter they never hold needs no scan.
+    qsizetype next = BufferMayHold(folded) ? finder.Find(buffer, 0) : -1;
     for (std::size_t segment = 0; segment < segments; ++segment) {
         const std::uint32_t entry = m_segmentEntry[segment];
         if (entry == kNone)
             continue;
-        bool hit = actionHit[m_segmentAction[segment]] != 0;
+        bool hit = actionHit[m_segmentAction[segment]] != 0 || locationHit[m_segmentLocation[segment]] != 0;
         if (!hit && next >= 0) {
             const auto start = static_cast<qsizetype>(m_offsets[segment]);
             if (next < start)
@@ -213,9 +241,11 @@ void THistorySearch::ScanAll(const QString& folded, Hits& out) {
 // Typing on: only the entries the shorter query found can hold the longer one.
 void THistorySearch::Refine(const QString& folded, Hits& out) {
     EnsureBuffer();
-    const std::vector<std::uint8_t> actionHit = ActionHits(folded);
+    const std::vector<std::uint8_t> actionHit = m_actionParts.Hits(folded);
+    const std::vector<std::uint8_t> locationHit = m_locationParts.Hits(folded);
     const LiteralFinder finder(folded);
     const QStringView buffer(m_buffer);
+    const bool scanTimes = BufferMayHold(folded);
     for (std::size_t i = 0; i < out.size(); ++i) {
         if (!out[i])
             continue;
@@ -225,7 +255,8 @@ void THistorySearch::Refine(const QString& folded, Hits& out) {
             const auto start = static_cast<qsizetype>(m_offsets[segment]);
             const auto end = static_cast<qsizetype>(m_offsets[segment + 1]);
             match = actionHit[m_segmentAction[segment]] != 0 ||
-                    finder.Find(buffer.sliced(start, end - start), 0) >= 0;
+                    locationHit[m_segmentLocation[segment]] != 0 ||
+                    (scanTimes && finder.Find(buffer.sliced(start, end - start), 0) >= 0);
         } else {
             match = Matches(m_entries[i], folded);
         }
@@ -244,8 +275,10 @@ void THistorySearch::Search(const QString& folded, Hits& out) {
     if (cached != m_cache.end()) {
         out = cached->matches;
     } else {
+        // Testing the entries one by one beats one scan of the buffer only while they are few.
         const bool refine = m_lastExact && !m_lastQuery.isEmpty() && folded.contains(m_lastQuery) &&
-                            !folded.contains(kSeparatorChar) && out.size() == m_entries.size();
+                            !folded.contains(kSeparatorChar) && out.size() == m_entries.size() &&
+                            m_lastHits * 8 < m_entries.size();
         if (refine)
             Refine(folded, out);
         else
@@ -256,4 +289,5 @@ void THistorySearch::Search(const QString& folded, Hits& out) {
     }
     m_lastQuery = folded;
     m_lastExact = true;
+    m_lastHits = static_cast<std::size_t>(std::count(out.begin(), out.end(), std::uint8_t(1)));
 }

@@ -4,16 +4,17 @@
 
 #include <QHash>
 #include <QString>
+#include <bitset>
 #include <cstdint>
 #include <vector>
 
 // The history's search: which entries hold a query, as a literal, ignoring case, in the words of
 // their action, their location as stored or their time as shown.
 //
-// Every entry's searched text is kept in one buffer, in entry order, so that a keystroke is one
-// scan of one text rather than one per entry; an action text shared by many entries is kept
-// once and tested once. Results of recent queries are kept while the entries do not change, and
-// a longer query only tests the entries the shorter one found.
+// An action or a location shared by many entries is kept once and tested once; the times of all
+// entries are kept in one buffer, in entry order, so that a keystroke is one scan of one text
+// rather than one per entry. Results of recent queries are kept while the entries do not change,
+// and a longer query only tests the entries the shorter one found while they are few.
 class THistorySearch final {
 public:
     using Hits = std::vector<std::uint8_t>; // per entry, 1 where it matches
@@ -48,7 +49,15 @@ private:
     void ClearBuffer();
     void AppendSegment(std::size_t index);
     void DropSegment(std::size_t index);
-    std::vector<std::uint8_t> ActionHits(const QString& folded) const;
+    // Distinct texts of one part (actions, locations), each with its number.
+    struct Parts {
+        QHash<QString, std::uint32_t> ids;
+        std::vector<QString> texts;
+        std::uint32_t IdOf(QStringView part);
+        void Clear();
+        // Per text, whether it holds the folded query.
+        std::vector<std::uint8_t> Hits(const QString& folded) const;
+    };
     void ScanAll(const QString& folded, Hits& out);
     void Refine(const QString& folded, Hits& out);
 
@@ -59,14 +68,19 @@ private:
     std::vector<std::size_t> m_offsets;
     std::vector<std::uint32_t> m_segmentEntry;
     std::vector<std::uint32_t> m_segmentAction;
-    QHash<QString, std::uint32_t> m_actionIds;
-    std::vector<QString> m_actionParts;
+    std::vector<std::uint32_t> m_segmentLocation;
+    // Every character the buffer holds (or held: a dropped segment leaves its characters).
+    std::bitset<65536> m_bufferChars;
+    bool BufferMayHold(const QString& folded) const;
+    Parts m_actionParts;
+    Parts m_locationParts;
     std::size_t m_deadChars = 0;
     bool m_bufferValid = false;
 
     // The last whole search: its folded query and result, exact while nothing changed since.
     QString m_lastQuery;
     bool m_lastExact = false;
+    std::size_t m_lastHits = 0;
     std::uint64_t m_version = 0;
     struct Cached {
         QString folded;

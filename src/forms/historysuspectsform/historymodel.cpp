@@ -130,7 +130,21 @@ void THistoryModel::Follow(const THistoryCore::Change& change) {
         endResetModel();
         return;
     }
-    Sync(m_core.ShownKeys());
+    if (change.appendedFrom == m_keys.size()) {
+        // Rows added at the end, nothing before them changed: no need to compare whole views.
+        const auto first = static_cast<int>(m_keys.size());
+        const auto last = static_cast<int>(m_core.ShownCount()) - 1;
+        if (last >= first) {
+            if (m_keys.capacity() < static_cast<std::size_t>(last) + 1)
+                m_keys.reserve(static_cast<std::size_t>(last + 1) * 3 / 2);
+            beginInsertRows(QModelIndex(), first, last);
+            for (int row = first; row <= last; ++row)
+                m_keys.push_back(m_core.ShownAt(static_cast<std::size_t>(row))->key);
+            endInsertRows();
+        }
+    } else {
+        Sync(m_core.ShownKeys());
+    }
     RowsChanged(change.changedKeys);
 }
 
