@@ -2,6 +2,7 @@
 // only while the window shows the list, and that the list could not be fetched when it shows that.
 #include "consoleform.h"
 #include "consoleoptions.h"
+#include "platform/clock.h"
 
 #include <QLabel>
 #include <QTemporaryDir>
@@ -43,13 +44,11 @@ void TestConsoleStatus::statusLineAgreesWithTheList_data() {
     QTest::newRow("en, the service answers the list with an error")
         << "en"
         << "error:7" << true
-        << QString::fromUtf8(
-               "Demo · the list of blocked items could not be retrieved · simulated fault: "
-               "error:7");
+        << QString::fromUtf8("Demo · the list of blocked items could not be retrieved · simulated fault: "
+                             "error:7");
     QTest::newRow("en, actions refused, the list shown")
         << "en"
-        << "refuse" << false
-        << QString::fromUtf8("Demo · 14 blocked items · simulated fault: refuse");
+        << "refuse" << false << QString::fromUtf8("Demo · 14 blocked items · simulated fault: refuse");
 }
 
 void TestConsoleStatus::statusLineAgreesWithTheList() {
@@ -71,7 +70,8 @@ void TestConsoleStatus::statusLineAgreesWithTheList() {
     QVERIFY(failed);
     if (fault == QLatin1String("silent")) {
         // The first page's time runs out now rather than in 15 s.
-        auto* timeout = console.SuspectsWindow()->findChild<QTimer*>(QStringLiteral("TimerListTimeout"));
+        auto* timeout =
+            console.SuspectsWindow()->findChild<platform::TTimer*>(QStringLiteral("TimerListTimeout"));
         QTRY_VERIFY(timeout->isActive());
         timeout->start(0);
     }

@@ -8,6 +8,7 @@
 #include "forms/suspectsform/suspectsform.h"
 #include "forms/tt1/tt1.h"
 #include "module/suspects.h"
+#include "platform/clock.h"
 #include "platform/hooks.h"
 #include "platform/system.h"
 #include "support/controllerfixture.h"
@@ -358,7 +359,7 @@ void TestSuspectsForm::quickUnblockReplyNeverShowsTheLayer() {
     w.f.Pump();
     auto* layer = w.child<QWidget>("pnlWaitingUnblock");
     // The reply stopped the timer that would have shown it.
-    QVERIFY(!w.child<QTimer>("TimerUnblock")->isActive());
+    QVERIFY(!w.child<platform::TTimer>("TimerUnblock")->isActive());
     QVERIFY(!layer->isVisible());
     QCOMPARE(platform::ScreenCursor(), platform::kCursorDefault);
 }
@@ -390,7 +391,7 @@ void TestSuspectsForm::withoutWaitingLayerTheHourglassStays() {
     w.f.sender.delivery = ScriptedSender::Delivery::Manual;
     QTest::mouseClick(w.child<TZRUNButton>("btnUnBlock"), Qt::LeftButton);
     // The timer's turn, taken at once rather than waited for.
-    auto* timer = w.child<QTimer>("TimerUnblock");
+    auto* timer = w.child<platform::TTimer>("TimerUnblock");
     QVERIFY(timer->isActive());
     QCOMPARE(timer->interval(), 1000);
     w.f.window()->TimerUnblockTimer();
@@ -564,7 +565,7 @@ void TestSuspectsForm::altShortcutsAreSwallowedButAltF4() {
 void TestSuspectsForm::navigationOnAnEmptyCarouselStartsNoTimer() {
     Window w({});
     QTRY_VERIFY(w.child<QWidget>("pnlEmptyLw")->isVisible());
-    auto* timer = w.f.window()->findChild<QTimer*>(QStringLiteral("TimerScrolling"));
+    auto* timer = w.f.window()->findChild<platform::TTimer*>(QStringLiteral("TimerScrolling"));
     QVERIFY(timer);
     w.f.window()->ZRUNButtonNavLeftMouseDown();
     QVERIFY(!timer->isActive());
@@ -575,7 +576,7 @@ void TestSuspectsForm::navigationOnAnEmptyCarouselStartsNoTimer() {
 void TestSuspectsForm::navigationScrollsAndRepeats() {
     Window w(SampleElements(20));
     QTRY_COMPARE(w.carousel()->Count(), 20);
-    auto* timer = w.f.window()->findChild<QTimer*>(QStringLiteral("TimerScrolling"));
+    auto* timer = w.f.window()->findChild<platform::TTimer*>(QStringLiteral("TimerScrolling"));
     auto* right = w.child<TZRUNButton>("ZRUNButtonNavRight");
     QTest::mousePress(right, Qt::LeftButton);
     QCOMPARE(w.carousel()->TopIndex(), 1); // one step at once

@@ -6,6 +6,7 @@
 #include "controls/zrunbutton.h"
 #include "forms/suspectsform/suspectsform.h"
 #include "module/suspects.h"
+#include "platform/clock.h"
 #include "support/controllerfixture.h"
 #include "support/resourcelibrary.h"
 #include "support/servicewire.h"
@@ -82,7 +83,7 @@ struct Window {
     }
     QWidget* widget(const char* name) const { return child<QWidget>(name); }
     QLabel* label(const char* name) const { return child<QLabel>(name); }
-    QTimer* timer(const char* name) const { return child<QTimer>(name); }
+    platform::TTimer* timer(const char* name) const { return child<platform::TTimer>(name); }
     TSmoothImageList* carousel() const { return child<TSmoothImageList>("lwSuspects2"); }
     TZRUNButton* button(const char* name) const { return child<TZRUNButton>(name); }
     int ListRequests() const { return static_cast<int>(f.ListRequests().size()); }

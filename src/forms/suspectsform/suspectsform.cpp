@@ -22,6 +22,7 @@
 #include "forms/tt1/tt1.h"
 #include "forms/visibletext.h"
 #include "i18n/utranslate.h"
+#include "platform/clock.h"
 #include "platform/messages.h"
 #include "platform/system.h"
 #include "support/htmltext.h"
@@ -30,7 +31,6 @@
 #include "support/utilsresource.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMovie>
@@ -65,13 +65,9 @@ constexpr std::uint32_t kUnknownItemPicture = 20154;
 // (a slow double click); after that, or once the pointer left, it is a new decision.
 constexpr std::int64_t kSameGestureMs = 1000;
 
+// The windows' one clock, which tests can move by hand.
 std::int64_t SteadyMilliseconds() {
-    static QElapsedTimer clock = [] {
-        QElapsedTimer timer;
-        timer.start();
-        return timer;
-    }();
-    return clock.elapsed();
+    return platform::NowMs();
 }
 
 // A text in place of the list: reached by Tab like the list it stands for, and framed when it
@@ -323,24 +319,24 @@ void TSuspectsForm::BuildLayout() {
     ZRUNTransForm1 = new TZRUNTransForm(this);
     ZRUNTransForm1->setObjectName(QStringLiteral("ZRUNTransForm1"));
 
-    TimerUnblock = new QTimer(this);
+    TimerUnblock = new platform::TTimer(this);
     TimerUnblock->setObjectName(QStringLiteral("TimerUnblock"));
     TimerUnblock->setInterval(3000);
-    connect(TimerUnblock, &QTimer::timeout, this, &TSuspectsForm::TimerUnblockTimer);
-    TimerScrolling = new QTimer(this);
+    connect(TimerUnblock, &platform::TTimer::timeout, this, &TSuspectsForm::TimerUnblockTimer);
+    TimerScrolling = new platform::TTimer(this);
     TimerScrolling->setObjectName(QStringLiteral("TimerScrolling"));
     TimerScrolling->setInterval(kScrollRepeatMs);
-    connect(TimerScrolling, &QTimer::timeout, this, &TSuspectsForm::TimerScrollingTimer);
-    TimerLoading = new QTimer(this);
+    connect(TimerScrolling, &platform::TTimer::timeout, this, &TSuspectsForm::TimerScrollingTimer);
+    TimerLoading = new platform::TTimer(this);
     TimerLoading->setObjectName(QStringLiteral("TimerLoading"));
     TimerLoading->setSingleShot(true);
     TimerLoading->setInterval(kLoadingDelayMs);
-    connect(TimerLoading, &QTimer::timeout, this, &TSuspectsForm::TimerLoadingTimer);
-    TimerListTimeout = new QTimer(this);
+    connect(TimerLoading, &platform::TTimer::timeout, this, &TSuspectsForm::TimerLoadingTimer);
+    TimerListTimeout = new platform::TTimer(this);
     TimerListTimeout->setObjectName(QStringLiteral("TimerListTimeout"));
     TimerListTimeout->setSingleShot(true);
     TimerListTimeout->setInterval(static_cast<int>(ISuspectsController::kFirstPageGiveUpMs));
-    connect(TimerListTimeout, &QTimer::timeout, this, &TSuspectsForm::TimerListTimeoutTimer);
+    connect(TimerListTimeout, &platform::TTimer::timeout, this, &TSuspectsForm::TimerListTimeoutTimer);
     m_announcer = new TAnnouncer(this);
 }
 

@@ -16,6 +16,9 @@
 
 class QLabel;
 class QTimer;
+namespace platform {
+class TTimer;
+}
 class TAnnouncer;
 class TImage;
 class THTMLabel;
@@ -196,10 +199,10 @@ private:
     QLabel* lblUndoAction = nullptr;
     TZRUNBorder* wndBorder = nullptr;
     TZRUNTransForm* ZRUNTransForm1 = nullptr;
-    QTimer* TimerUnblock = nullptr;
-    QTimer* TimerScrolling = nullptr;
-    QTimer* TimerLoading = nullptr;
-    QTimer* TimerListTimeout = nullptr;
+    platform::TTimer* TimerUnblock = nullptr;
+    platform::TTimer* TimerScrolling = nullptr;
+    platform::TTimer* TimerLoading = nullptr;
+    platform::TTimer* TimerListTimeout = nullptr;
     TAnnouncer* m_announcer = nullptr;
     QImage m_unknownItemPicture;
 

@@ -5,12 +5,12 @@
 #include "controls/timage.h"
 #include "controls/zrunborder.h"
 #include "forms/tt1/tooltipmanager.h"
+#include "platform/clock.h"
 #include "support/htmltext.h"
 #include "support/utilsresource.h"
 
 #include <QBitmap>
 #include <QCursor>
-#include <QElapsedTimer>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QScreen>
@@ -35,13 +35,9 @@ constexpr int kVariantTextWidth = 400;
 constexpr QSize kVariantSize(434, 320);
 constexpr int kVariantHideDelay = 2000;
 
+// The windows' one clock, which tests can move by hand.
 std::int64_t MonotonicMilliseconds() {
-    static QElapsedTimer clock = [] {
-        QElapsedTimer timer;
-        timer.start();
-        return timer;
-    }();
-    return clock.elapsed();
+    return platform::NowMs();
 }
 
 // Point size as the original form data gives it: height -11 px is 8 pt on a 96 dpi screen.
