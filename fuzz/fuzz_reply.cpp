@@ -92,7 +92,10 @@ void IntoCache(const RspModAvIemGetInfo& info) {
         cache.AddWaitingRow(result.detectionId ^ 1u, static_cast<std::int32_t>(result.valueA));
     Requester requester;
     cache.RequestDetectionNames(requester, static_cast<std::int32_t>(info.results.size() % 4), 3);
-    cache.ApplyReply(requester.inFlight, &info, [](std::int32_t) {});
+    TMapDetectionID::Names names;
+    for (const auto& result : info.results)
+        names.emplace_back(result.detectionId, result.name);
+    cache.ApplyReply(requester.inFlight, &names, [](std::int32_t) {});
     for (const auto& result : info.results)
         cache.NameOf(result.detectionId, 3);
 }

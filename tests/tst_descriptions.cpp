@@ -46,6 +46,9 @@ void TestDescriptions::displayName_data() {
     QTest::newRow("plain file") << "C:\\dir\\file.exe"
                                 << ""
                                 << "file.exe";
+    QTest::newRow("a path of this machine") << "/home/ana/Descargas/factura.pdf.exe"
+                                            << ""
+                                            << "factura.pdf.exe";
     QTest::newRow("drive root file") << "C:file.exe"
                                      << ""
                                      << "file.exe";
@@ -119,7 +122,7 @@ void TestDescriptions::labTextNamesTheLab() {
 }
 
 void TestDescriptions::dataIsEscapedInMarkup() {
-    ST_BLELEMENT e = Element(u"C:\\x\\<a href=\"1\">evil</a>.exe");
+    ST_BLELEMENT e = Element(u"C:\\x\\<a href=\"1\">evil.exe");
     e.itemType = 201;
     const QString reason = ConfirmationReason(nullptr, e);
     QVERIFY(!reason.contains(QStringLiteral("<a href")));

@@ -105,10 +105,44 @@ std::size_t THistoryCore::Fill(std::size_t minimum, const std::function<bool()>&
     }
     std::vector<std::uint32_t> added(m_entries.size() - first);
     std::iota(added.begin(), added.end(), static_cast<std::uint32_t>(first));
-    Place(std::move(added));
-    BuildShown();
-    Notify(false);
+    Place(added, true);
+    // The view is the order's matching part, in the same order: the new matching entries go
+    // where halving finds them among the shown ones, and the view is told where they went.
+    std::vector<std::uint32_t> shownNew;
+    for (const std::uint32_t i : added)
+        if (!FilterActive() || m_matches[i])
+            shownNew.push_back(i);
+    std::sort(shownNew.begin(), shownNew.end(),
+              [this](std::uint32_t a, std::uint32_t b) { return Before(a, b); });
+    std::vector<std::size_t> rows = InsertShown(shownNew);
+    m_rowsValid = false;
+    Change change;
+    change.insertedRows = std::move(rows);
+    if (m_observer)
+        m_observer(change);
     return m_entries.size() - first;
+}
+
+std::vector<std::size_t> THistoryCore::InsertShown(const std::vector<std::uint32_t>& sorted) {
+    std::vector<std::size_t> at(sorted.size());
+    for (std::size_t k = 0; k < sorted.size(); ++k)
+        at[k] = static_cast<std::size_t>(
+            std::upper_bound(m_shown.begin(), m_shown.end(), sorted[k],
+                             [this](std::uint32_t a, std::uint32_t b) { return Before(a, b); }) -
+            m_shown.begin());
+    std::size_t old = m_shown.size();
+    m_shown.resize(old + sorted.size());
+    std::size_t write = m_shown.size();
+    for (std::size_t k = sorted.size(); k-- > 0;) {
+        while (old > at[k])
+            m_shown[--write] = m_shown[--old];
+        m_shown[--write] = sorted[k];
+    }
+    // Rows in the new view: each one's place among those that stayed, plus those before it.
+    std::vector<std::size_t> rows(sorted.size());
+    for (std::size_t k = 0; k < sorted.size(); ++k)
+        rows[k] = at[k] + k;
+    return rows;
 }
 
 void THistoryCore::BuildEntry(THistoryEntry& entry, const ST_BLELEMENT& e, std::uint32_t key) {
@@ -410,42 +444,48 @@ void THistoryCore::SortAll() {
         m_order[i] = items[i].index;
 }
 
-void THistoryCore::Place(std::vector<std::uint32_t> indices) {
+void THistoryCore::Place(std::vector<std::uint32_t> indices, bool fresh) {
     if (indices.empty())
         return;
     if (!m_sorted) {
         // Store order: new entries come last, in key order; an entry already placed stays.
-        std::vector<std::uint8_t> placed(m_entries.size(), 0);
+        if (fresh) {
+            m_order.insert(m_order.end(), indices.begin(), indices.end());
+            return;
+        }
+        m_scratch.assign(m_entries.size(), 0);
         for (const std::uint32_t i : m_order)
-            placed[i] = 1;
+            m_scratch[i] = 1;
         for (const std::uint32_t i : indices)
-            if (!placed[i])
+            if (!m_scratch[i])
                 m_order.push_back(i);
         return;
     }
-    std::vector<std::uint8_t> moving(m_entries.size(), 0);
-    for (const std::uint32_t i : indices)
-        moving[i] = 1;
-    std::erase_if(m_order, [&](std::uint32_t i) { return moving[i] != 0; });
+    // Entries that move leave their places first; new ones have none.
+    if (!fresh) {
+        m_scratch.assign(m_entries.size(), 0);
+        for (const std::uint32_t i : indices)
+            m_scratch[i] = 1;
+        std::erase_if(m_order, [this](std::uint32_t i) { return m_scratch[i] != 0; });
+    }
     std::sort(indices.begin(), indices.end(),
               [this](std::uint32_t a, std::uint32_t b) { return Before(a, b); });
-    // Where each goes among those that stay, found by halving; then one pass puts them there.
+    // Where each goes among those that stay, found by halving; then one pass from the end moves
+    // every entry to its new place, with no second copy of the order.
     std::vector<std::size_t> at(indices.size());
     for (std::size_t k = 0; k < indices.size(); ++k)
         at[k] = static_cast<std::size_t>(
             std::upper_bound(m_order.begin(), m_order.end(), indices[k],
                              [this](std::uint32_t a, std::uint32_t b) { return Before(a, b); }) -
             m_order.begin());
-    std::vector<std::uint32_t> merged;
-    merged.reserve(m_order.size() + indices.size());
-    std::size_t k = 0;
-    for (std::size_t i = 0; i <= m_order.size(); ++i) {
-        while (k < indices.size() && at[k] == i)
-            merged.push_back(indices[k++]);
-        if (i < m_order.size())
-            merged.push_back(m_order[i]);
+    std::size_t old = m_order.size();
+    m_order.resize(old + indices.size());
+    std::size_t write = m_order.size();
+    for (std::size_t k = indices.size(); k-- > 0;) {
+        while (old > at[k])
+            m_order[--write] = m_order[--old];
+        m_order[--write] = indices[k];
     }
-    m_order = std::move(merged);
 }
 
 // The view.
@@ -467,10 +507,15 @@ const THistoryEntry* THistoryCore::ShownAt(std::size_t row) const {
 }
 
 std::vector<std::uint32_t> THistoryCore::ShownKeys() const {
-    std::vector<std::uint32_t> keys(m_shown.size());
+    std::vector<std::uint32_t> keys;
+    ShownKeys(keys);
+    return keys;
+}
+
+void THistoryCore::ShownKeys(std::vector<std::uint32_t>& keys) const {
+    keys.resize(m_shown.size());
     for (std::size_t i = 0; i < m_shown.size(); ++i)
         keys[i] = m_entries[m_shown[i]].key;
-    return keys;
 }
 
 int THistoryCore::RowOfKey(std::uint32_t key) const {

@@ -35,6 +35,8 @@ public:
         // When only rows were added at the end of the view: the first of them (nothing before
         // it changed). kNoAppend otherwise.
         std::size_t appendedFrom = kNoAppend;
+        // When only rows came, in their places: their rows in the new view, ascending.
+        std::vector<std::size_t> insertedRows;
     };
     static constexpr std::size_t kNoAppend = static_cast<std::size_t>(-1);
     using Observer = std::function<void(const Change&)>;
@@ -85,6 +87,8 @@ public:
     std::size_t ShownCount() const { return m_shown.size(); }
     const THistoryEntry* ShownAt(std::size_t row) const;
     std::vector<std::uint32_t> ShownKeys() const;
+    // The same into a vector kept by the caller (no new allocation once it is large enough).
+    void ShownKeys(std::vector<std::uint32_t>& keys) const;
     // The row that shows the key, -1 for none.
     int RowOfKey(std::uint32_t key) const;
     const THistoryEntry* EntryOfKey(std::uint32_t key) const;
@@ -104,10 +108,13 @@ private:
     bool Before(std::uint32_t a, std::uint32_t b) const;
     void RankEntries();
     void SortAll();
-    // Puts these entries (indices, not in the order now) into it, where the sort wants them.
-    void Place(std::vector<std::uint32_t> indices);
+    // Puts these entries into the order where the sort wants them: new ones (fresh), or ones
+    // whose place may have changed.
+    void Place(std::vector<std::uint32_t> indices, bool fresh = false);
     void ApplyQuery();
     void BuildShown();
+    // Puts these entries (in the sort's order) into the view; their rows there.
+    std::vector<std::size_t> InsertShown(const std::vector<std::uint32_t>& sorted);
     void Notify(bool reset, std::vector<std::uint32_t> changedKeys = {},
                 std::size_t appendedFrom = kNoAppend);
     void NamesChanged(const std::vector<std::uint32_t>& indices);
@@ -140,8 +147,9 @@ private:
     QHash<QString, std::shared_ptr<const QCollatorSortKey>> m_actionKeys;
     QHash<QString, std::shared_ptr<const QCollatorSortKey>> m_locationKeys;
 
-    std::vector<std::uint32_t> m_order; // entry indices in the sort's order (store order unsorted)
-    std::vector<std::uint32_t> m_shown; // the ones that hold the query
+    std::vector<std::uint32_t> m_order;  // entry indices in the sort's order (store order unsorted)
+    std::vector<std::uint32_t> m_shown;  // the ones that hold the query
+    std::vector<std::uint8_t> m_scratch; // per entry, for a pass over the order
     mutable std::vector<std::int32_t> m_rowOfKey;
     mutable bool m_rowsValid = false;
 };

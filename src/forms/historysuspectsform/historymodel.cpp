@@ -142,8 +142,11 @@ void THistoryModel::Follow(const THistoryCore::Change& change) {
                 m_keys.push_back(m_core.ShownAt(static_cast<std::size_t>(row))->key);
             endInsertRows();
         }
+    } else if (!change.insertedRows.empty()) {
+        Insert(change.insertedRows);
     } else {
-        Sync(m_core.ShownKeys());
+        m_core.ShownKeys(m_target);
+        Sync(m_target);
     }
     RowsChanged(change.changedKeys);
 }
@@ -181,9 +184,60 @@ void THistoryModel::SetProgressFrame(int frame, int firstRow, int lastRow) {
     }
 }
 
+// Rows that came in their places (ascending rows of the new view), nothing else changed.
+void THistoryModel::Insert(const std::vector<std::size_t>& rows) {
+    std::vector<int> came(rows.begin(), rows.end());
+    const std::vector<Run> runs = RunsOf(came);
+    if (runs.size() <= kMostRuns) {
+        for (const Run& run : runs) {
+            beginInsertRows(QModelIndex(), run.first, run.last);
+            for (int row = run.first; row <= run.last; ++row)
+                m_keys.insert(m_keys.begin() + row, m_core.ShownAt(static_cast<std::size_t>(row))->key);
+            endInsertRows();
+        }
+        return;
+    }
+    // Appended together, then moved into place. Where an old row goes is the count of new rows
+    // before it: no need to look every key up.
+    const std::size_t old = m_keys.size();
+    const int first = static_cast<int>(old);
+    beginInsertRows(QModelIndex(), first, first + static_cast<int>(rows.size()) - 1);
+    for (const std::size_t row : rows)
+        m_keys.push_back(m_core.ShownAt(row)->key);
+    endInsertRows();
+    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    auto newRowOf = [&rows, old](std::size_t row) -> std::size_t {
+        if (row >= old)
+            return rows[row - old]; // one of the appended rows
+        // The old rows keep their order: row r goes after the new rows that come before it.
+        std::size_t lo = 0, hi = rows.size();
+        while (lo < hi) {
+            const std::size_t mid = (lo + hi) / 2;
+            if (rows[mid] <= row + mid)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        return row + lo;
+    };
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex& index : from)
+        to << createIndex(static_cast<int>(newRowOf(static_cast<std::size_t>(index.row()))), index.column());
+    changePersistentIndexList(from, to);
+    m_target.resize(m_keys.size());
+    std::size_t next = 0, kept = 0;
+    for (std::size_t row = 0; row < m_target.size(); ++row)
+        m_target[row] = next < rows.size() && rows[next] == row ? m_keys[old + next++] : m_keys[kept++];
+    m_keys.swap(m_target);
+    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
 void THistoryModel::Relayout(std::vector<std::uint32_t> keys) {
     Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    std::vector<std::int32_t> rowOf(static_cast<std::size_t>(MaxKey(keys, m_keys)) + 1, -1);
+    std::vector<std::int32_t>& rowOf = m_rowOf;
+    rowOf.assign(static_cast<std::size_t>(MaxKey(keys, m_keys)) + 1, -1);
     for (std::size_t row = 0; row < keys.size(); ++row)
         rowOf[keys[row]] = static_cast<std::int32_t>(row);
     const QModelIndexList from = persistentIndexList();
@@ -204,7 +258,8 @@ void THistoryModel::Sync(const std::vector<std::uint32_t>& target) {
     if (target == m_keys)
         return;
     const std::size_t slots = static_cast<std::size_t>(MaxKey(target, m_keys)) + 1;
-    std::vector<std::int32_t> targetRow(slots, -1);
+    std::vector<std::int32_t>& targetRow = m_targetRow;
+    targetRow.assign(slots, -1);
     for (std::size_t row = 0; row < target.size(); ++row)
         targetRow[target[row]] = static_cast<std::int32_t>(row);
 
@@ -240,7 +295,8 @@ void THistoryModel::Sync(const std::vector<std::uint32_t>& target) {
     }
 
     // 2. The order of the rows that stay.
-    std::vector<std::uint8_t> known(slots, 0);
+    std::vector<std::uint8_t>& known = m_known;
+    known.assign(slots, 0);
     for (const std::uint32_t k : m_keys)
         known[k] = 1;
     std::vector<std::uint32_t> staying;

@@ -48,11 +48,17 @@ public:
 
 private:
     void Sync(const std::vector<std::uint32_t>& target);
+    void Insert(const std::vector<std::size_t>& rows);
     void Relayout(std::vector<std::uint32_t> keys);
     void RowsChanged(const std::vector<std::uint32_t>& keys);
 
     const THistoryCore& m_core;
     std::vector<std::uint32_t> m_keys;
+    // Kept between changes so that following one allocates nothing new.
+    std::vector<std::uint32_t> m_target;
+    std::vector<std::int32_t> m_targetRow;
+    std::vector<std::int32_t> m_rowOf;
+    std::vector<std::uint8_t> m_known;
     QStringList m_headers;
     QString m_actionsColumnName;
     QString m_undoneText;

@@ -56,7 +56,7 @@ QString THistoryWording::SearchedLocation(const ST_BLELEMENT& element) const {
 }
 
 QString THistoryWording::TimeText(std::uint64_t fileTime) const {
-    return FormatDetectionTime(fileTime);
+    return m_times.Format(fileTime);
 }
 
 QString THistoryWording::PlainText(const QString& markup) const {

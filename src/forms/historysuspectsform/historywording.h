@@ -1,5 +1,6 @@
 #pragma once
 
+#include "forms/suspectsform/itemdescription.h"
 #include "history/historyentry.h"
 
 #include <QHash>
@@ -30,6 +31,7 @@ public:
 private:
     const ZrunTranslationSource* m_translator;
     QString m_unknownName;
+    TDetectionTimeFormat m_times;
     // Action texts by item type and deletion flag, translated once.
     mutable QHash<quint64, QString> m_actionTexts;
 };

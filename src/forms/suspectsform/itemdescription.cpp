@@ -55,7 +55,9 @@ QString TimeWithoutSeconds(const QLocale& locale) {
 } // namespace
 
 QString FileNamePart(const QString& path) {
-    const qsizetype cut = std::max(path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char(':')));
+    // A path of this machine may use the slash.
+    const qsizetype cut = std::max({path.lastIndexOf(QLatin1Char('\\')), path.lastIndexOf(QLatin1Char(':')),
+                                    path.lastIndexOf(QLatin1Char('/'))});
     return cut < 0 ? path : path.mid(cut + 1);
 }
 
@@ -76,14 +78,32 @@ QString ShownName(const ZrunTranslationSource* translator, const ST_BLELEMENT& e
     return TranslateText(translator, QStringLiteral("Desconocido"));
 }
 
-QString FormatDetectionTime(std::uint64_t fileTime) {
+TDetectionTimeFormat::TDetectionTimeFormat()
+    : m_locale(QLocale::system()), m_zone(QTimeZone::systemTimeZone()),
+      m_dateFormat(m_locale.dateFormat(QLocale::ShortFormat)), m_timeFormat(TimeWithoutSeconds(m_locale)) {}
+
+QString TDetectionTimeFormat::Format(std::uint64_t fileTime) const {
     const qint64 msecs = fileTime >= kFileTimeToUnixEpoch
                              ? static_cast<qint64>((fileTime - kFileTimeToUnixEpoch) / 10000)
                              : -static_cast<qint64>((kFileTimeToUnixEpoch - fileTime) / 10000);
-    const QDateTime local = QDateTime::fromMSecsSinceEpoch(msecs, QTimeZone::utc()).toLocalTime();
-    const QLocale locale = QLocale::system();
-    return locale.toString(local.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
-           locale.toString(local.time(), TimeWithoutSeconds(locale));
+    // The zone's own rules rather than the C library's local time, which looks at the system's
+    // time zone file again for every conversion.
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(msecs, m_zone);
+    // Many actions share a day and a minute of the day: each is worded once.
+    const QDate date = local.date();
+    auto day = m_days.constFind(date.toJulianDay());
+    if (day == m_days.constEnd())
+        day = m_days.insert(date.toJulianDay(), m_locale.toString(date, m_dateFormat));
+    const QTime time = local.time();
+    const int minute = time.hour() * 60 + time.minute();
+    auto clock = m_minutes.constFind(minute);
+    if (clock == m_minutes.constEnd())
+        clock = m_minutes.insert(minute, m_locale.toString(QTime(time.hour(), time.minute()), m_timeFormat));
+    return *day + QLatin1Char(' ') + *clock;
+}
+
+QString FormatDetectionTime(std::uint64_t fileTime) {
+    return TDetectionTimeFormat().Format(fileTime);
 }
 
 QString ItemHintText(const ST_BLELEMENT& element, const ZrunTranslationSource* translator) {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QHash>
+#include <QLocale>
 #include <QString>
+#include <QTimeZone>
 #include <cstdint>
 
 struct ST_BLELEMENT;
@@ -15,11 +18,26 @@ QString DisplayName(const ST_BLELEMENT& element);
 // The name the window shows: the display name, or a translated placeholder for an element
 // whose location is empty, so that no tile, hint or question names nothing.
 QString ShownName(const ZrunTranslationSource* translator, const ST_BLELEMENT& element);
-// Everything after the last backslash or colon; the whole text without either.
+// Everything after the last backslash, slash or colon; the whole text without any.
 QString FileNamePart(const QString& path);
 
 // The action time in the user's short date format and time format without seconds, local time.
 QString FormatDetectionTime(std::uint64_t fileTime);
+
+// The same for many times: the locale, the time zone and the formats taken once.
+class TDetectionTimeFormat final {
+public:
+    TDetectionTimeFormat();
+    QString Format(std::uint64_t fileTime) const;
+
+private:
+    QLocale m_locale;
+    QTimeZone m_zone;
+    QString m_dateFormat;
+    QString m_timeFormat;
+    mutable QHash<qint64, QString> m_days;
+    mutable QHash<int, QString> m_minutes;
+};
 
 // The three-line hint: name, location in its ordinary form, action time; a location that is
 // empty is said to be unknown.
