@@ -703,5 +703,78 @@
         <source>Lo que se detecte pasa a la cuarentena, de donde se puede restaurar.</source>
         <translation>What is detected goes into the quarantine, from where it can be restored.</translation>
     </message>
+    <!-- Several history rows at once. -->
+    <message>
+        <source>No se han podido deshacer %d de %d acciones.</source>
+        <translation>%d of %d actions could not be undone.</translation>
+    </message>
+    <message>
+        <source>No se han podido rehacer %d de %d acciones.</source>
+        <translation>%d of %d actions could not be redone.</translation>
+    </message>
+    <message>
+        <source>No se han podido eliminar %d de %d acciones.</source>
+        <translation>%d of %d actions could not be removed.</translation>
+    </message>
+    <message>
+        <source>Algunas acciones no se han completado</source>
+        <translation>Some actions were not completed</translation>
+    </message>
+    <message>
+        <source>Ninguna de las acciones seleccionadas admite esta acción ahora.</source>
+        <translation>None of the selected actions can take this action now.</translation>
+    </message>
+    <message>
+        <source>Deshacer acciones</source>
+        <translation>Undo actions</translation>
+    </message>
+    <message>
+        <source>Vas a deshacer %d acciones.</source>
+        <translation>You are about to undo %d actions.</translation>
+    </message>
+    <message>
+        <source>&lt;B&gt;%s recomienda no deshacer estas acciones&lt;/B&gt; ya que podría resultar muy perjudicial para el funcionamiento de tu PC y la integridad de tus archivos.</source>
+        <translation>&lt;B&gt;%s recommends not undoing these actions&lt;/B&gt;, as it could be very harmful to the working of your PC and the integrity of your files.</translation>
+    </message>
+    <message>
+        <source>Rehacer acciones</source>
+        <translation>Redo actions</translation>
+    </message>
+    <message>
+        <source>Vas a rehacer %d acciones.</source>
+        <translation>You are about to redo %d actions.</translation>
+    </message>
+    <message>
+        <source>Los archivos a los que hacen referencia volverán a quedar neutralizados.</source>
+        <translation>The files they refer to will be neutralised again.</translation>
+    </message>
+    <message>
+        <source>Eliminar acciones</source>
+        <translation>Remove actions</translation>
+    </message>
+    <message>
+        <source>Vas a eliminar definitivamente %d acciones.</source>
+        <translation>You are about to remove %d actions for good.</translation>
+    </message>
+    <message>
+        <source>&lt;B&gt;Estas acciones no se podrán deshacer&lt;/B&gt;. Los archivos a los que hacen referencia se eliminarán y ya no se podrán recuperar.</source>
+        <translation>&lt;B&gt;These actions cannot be undone&lt;/B&gt;. The files they refer to will be deleted and can no longer be recovered.</translation>
+    </message>
+    <message>
+        <source>Se dejarán como están %d de las acciones seleccionadas: están en curso o no admiten esta acción.</source>
+        <translation>%d of the selected actions will be left as they are: they are in progress or cannot take this action.</translation>
+    </message>
+    <message>
+        <source>Deshaciendo %d de %d...</source>
+        <translation>Undoing %d of %d...</translation>
+    </message>
+    <message>
+        <source>Rehaciendo %d de %d...</source>
+        <translation>Redoing %d of %d...</translation>
+    </message>
+    <message>
+        <source>Eliminando %d de %d...</source>
+        <translation>Removing %d of %d...</translation>
+    </message>
 </context>
 </TS>

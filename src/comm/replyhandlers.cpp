@@ -52,8 +52,8 @@ void CGetBlaListMsg::Reply(const uint8_t* data, uint32_t size) {
 namespace {
 
 bool PostAction(platform::WindowHandle window, std::uint32_t msg, const stItemRef& item,
-                std::unique_ptr<ReplyEnvelope> envelope) {
-    auto* reply = new stActionReply{item, std::move(envelope)};
+                std::unique_ptr<ReplyEnvelope> envelope, std::uint32_t bulkRun = 0) {
+    auto* reply = new stActionReply{item, std::move(envelope), bulkRun};
     return platform::PostMessage(window, msg, item.key, platform::MakeOwnedParam(reply));
 }
 
@@ -80,6 +80,16 @@ void CDeleteMsg::NoReply() {
 
 void CDeleteMsg::Reply(const uint8_t* data, uint32_t size) {
     PostAction(m_window, m_msg, m_item, Decode(data, size));
+    delete this;
+}
+
+void CBulkActionMsg::NoReply() {
+    PostAction(m_window, m_msg, m_item, nullptr, m_run);
+    delete this;
+}
+
+void CBulkActionMsg::Reply(const uint8_t* data, uint32_t size) {
+    PostAction(m_window, m_msg, m_item, Decode(data, size), m_run);
     delete this;
 }
 

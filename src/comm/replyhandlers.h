@@ -20,6 +20,8 @@ class INanoSerializable;
 struct stActionReply {
     stItemRef item;
     std::unique_ptr<ReplyEnvelope> envelope;
+    // The run of actions on several items the request belongs to; 0 for an action on one item.
+    std::uint32_t bulkRun = 0;
 };
 
 // Reply handlers run on the sender's threads. They only decode the reply and post it to a
@@ -103,6 +105,23 @@ private:
     platform::WindowHandle m_window;
     std::uint32_t m_msg;
     stItemRef m_item;
+};
+
+// One request of a run of actions on several items: posts the item and the reply (no
+// envelope without one) under the action's own message, marked with its run, and ends no
+// waiting layer (the run does once all its replies are in).
+class CBulkActionMsg final : public CReplyHandler {
+public:
+    CBulkActionMsg(platform::WindowHandle window, std::uint32_t msg, const stItemRef& item, std::uint32_t run)
+        : m_window(window), m_msg(msg), m_item(item), m_run(run) {}
+    void NoReply() override;
+    void Reply(const uint8_t* data, uint32_t size) override;
+
+private:
+    platform::WindowHandle m_window;
+    std::uint32_t m_msg;
+    stItemRef m_item;
+    std::uint32_t m_run;
 };
 
 // Posts (wParam, envelope) for one request; without a reply it posts no envelope, which the

@@ -443,6 +443,7 @@ void TAdvStringGrid::SetTextColor(const QColor& color) {
 void TAdvStringGrid::SetLinkColor(const QColor& color) {
     m_linkColor = color;
     m_documents.clear();
+    m_textPictures.clear();
     viewport()->update();
 }
 
@@ -457,6 +458,7 @@ void TAdvStringGrid::SelectRow(int row) {
     }
     selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
     selection->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_anchorRow = row;
     scrollTo(index, QAbstractItemView::EnsureVisible);
 }
 
@@ -464,8 +466,117 @@ int TAdvStringGrid::SelectedRow() const {
     const auto* selection = selectionModel();
     if (!selection)
         return -1;
+    const QModelIndex current = selection->currentIndex();
+    if (current.isValid() && selection->isRowSelected(current.row(), QModelIndex()))
+        return current.row() + 1;
     const QModelIndexList rows = selection->selectedRows();
-    return rows.isEmpty() ? -1 : rows.first().row() + 1;
+    if (rows.isEmpty())
+        return -1;
+    int first = rows.first().row();
+    for (const QModelIndex& r : rows)
+        first = std::min(first, r.row());
+    return first + 1;
+}
+
+void TAdvStringGrid::SetMultiSelect(bool on) {
+    m_multiSelect = on;
+    setSelectionMode(on ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+}
+
+QList<int> TAdvStringGrid::SelectedRows() const {
+    QList<int> rows;
+    const auto* selection = selectionModel();
+    if (!selection)
+        return rows;
+    // Ranges, not indexes: 100,000 selected rows must not make 400,000 indexes.
+    for (const QItemSelectionRange& range : selection->selection())
+        for (int r = range.top(); r <= range.bottom(); ++r)
+            rows << r + 1;
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+void TAdvStringGrid::SelectRange(int first, int last, bool keepOthers) {
+    auto* selection = selectionModel();
+    if (!selection || !m_multiSelect)
+        return;
+    const int rows = RowCount() - 1;
+    if (first > last)
+        std::swap(first, last);
+    first = std::max(first, 1);
+    last = std::min(last, rows);
+    if (first > last)
+        return;
+    const QItemSelection range(ModelIndex(0, first), ModelIndex(ColCount() - 1, last));
+    selection->select(range,
+                      (keepOthers ? QItemSelectionModel::Select : QItemSelectionModel::ClearAndSelect) |
+                          QItemSelectionModel::Rows);
+}
+
+void TAdvStringGrid::SelectAllRows() {
+    const int current = CurrentGridRow();
+    SelectRange(1, RowCount() - 1);
+    if (current >= 1)
+        selectionModel()->setCurrentIndex(ModelIndex(0, current), QItemSelectionModel::NoUpdate);
+}
+
+void TAdvStringGrid::SelectRows(QList<int> rows, int current) {
+    auto* selection = selectionModel();
+    if (!selection)
+        return;
+    std::sort(rows.begin(), rows.end());
+    const int last = RowCount() - 1;
+    QItemSelection ranges;
+    for (qsizetype i = 0; i < rows.size();) {
+        qsizetype j = i;
+        while (j + 1 < rows.size() && rows[j + 1] <= rows[j] + 1)
+            ++j;
+        const int top = std::max(rows[i], 1);
+        const int bottom = std::min(rows[j], last);
+        if (top <= bottom)
+            ranges.select(ModelIndex(0, top), ModelIndex(ColCount() - 1, bottom));
+        i = j + 1;
+    }
+    if (ranges.isEmpty()) {
+        selection->clearSelection();
+        return;
+    }
+    if (current < 1 || !rows.contains(current))
+        current = ranges.first().top() + 1;
+    selection->setCurrentIndex(ModelIndex(0, current), QItemSelectionModel::NoUpdate);
+    selection->select(ranges, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_anchorRow = current;
+}
+
+int TAdvStringGrid::CurrentGridRow() const {
+    const auto* selection = selectionModel();
+    const QModelIndex current = selection ? selection->currentIndex() : QModelIndex();
+    return current.isValid() ? current.row() + 1 : -1;
+}
+
+bool TAdvStringGrid::ExtendSelection(int row, Qt::KeyboardModifiers modifiers) {
+    if (!m_multiSelect || row < 1 || !(modifiers & (Qt::ControlModifier | Qt::ShiftModifier)))
+        return false;
+    auto* selection = selectionModel();
+    const QModelIndex index = ModelIndex(0, row);
+    if (!selection || !index.isValid())
+        return true;
+    if (modifiers & Qt::ShiftModifier) {
+        const int anchor = m_anchorRow >= 1 && m_anchorRow < RowCount() ? m_anchorRow : row;
+        // Ctrl+Shift adds the range to what was selected; Shift alone replaces it.
+        selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+        SelectRange(anchor, row, modifiers & Qt::ControlModifier);
+    } else {
+        selection->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+        selection->select(index, QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
+        m_anchorRow = row;
+    }
+    scrollTo(index, QAbstractItemView::EnsureVisible);
+    AskSelect(row);
+    if (m_onSelectionChange)
+        m_onSelectionChange();
+    return true;
 }
 
 QRect TAdvStringGrid::CellRect(int col, int row) const {
@@ -737,8 +848,17 @@ void TAdvStringGrid::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton)
         m_pressAnchor = AnchorAt(at + viewport()->pos(), &m_pressAnchorCol, &m_pressAnchorRow);
     const int row = GridRowAt(at);
-    if (event->button() == Qt::LeftButton && row >= 1 && row != SelectedRow() && AskSelect(row))
+    if (event->button() == Qt::LeftButton && row >= 1 && ExtendSelection(row, event->modifiers())) {
+        event->accept();
+        return;
+    }
+    const bool several = m_multiSelect && SelectedRows().size() > 1;
+    if (event->button() == Qt::LeftButton && row >= 1 && (row != SelectedRow() || several) &&
+        AskSelect(row)) {
         SelectRow(row);
+        if (several && m_onSelectionChange)
+            m_onSelectionChange();
+    }
     event->accept();
 }
 
@@ -765,7 +885,18 @@ void TAdvStringGrid::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void TAdvStringGrid::keyPressEvent(QKeyEvent* event) {
-    const int current = SelectedRow();
+    if (m_multiSelect && event->matches(QKeySequence::SelectAll)) {
+        event->accept();
+        if (RowCount() > 1) {
+            SelectAllRows();
+            if (m_onSelectionChange)
+                m_onSelectionChange();
+        }
+        return;
+    }
+    // With Shift the moving keys go on from the row the keys are on, not the first selected.
+    const bool extend = m_multiSelect && (event->modifiers() & Qt::ShiftModifier);
+    const int current = extend && CurrentGridRow() >= 1 ? CurrentGridRow() : SelectedRow();
     const int last = RowCount() - 1;
     int target = -1;
     switch (event->key()) {
@@ -799,8 +930,16 @@ void TAdvStringGrid::keyPressEvent(QKeyEvent* event) {
     if (last < 1)
         return;
     target = std::clamp(target, 1, last);
-    if (target != current && AskSelect(target))
+    if (extend) {
+        ExtendSelection(target, Qt::ShiftModifier);
+        return;
+    }
+    const bool several = m_multiSelect && SelectedRows().size() > 1;
+    if ((target != current || several) && AskSelect(target)) {
         SelectRow(target);
+        if (several && m_onSelectionChange)
+            m_onSelectionChange();
+    }
 }
 
 // The active cell draws no focus rectangle, so the grid shows that it has the keys with an
@@ -995,24 +1134,51 @@ QRect TAdvStringGrid::TextRect(int col, int row, const QRect& cellRect) const {
     return rect;
 }
 
+// A cell's text drawn once into a picture of its own, then copied: laying out and drawing the
+// glyphs is most of what a repaint costs, and the texts on the screen repeat as rows come and move.
+const QPixmap& TAdvStringGrid::TextPicture(const QString& text, bool markup, const QFont& font,
+                                           const QColor& color, int height, qreal ratio) const {
+    constexpr qsizetype kKept = 1024;
+    constexpr int kWidest = 4096;
+    const QString key = QStringLiteral("%1|%2|%3|%4|").arg(markup).arg(color.rgba()).arg(height).arg(ratio) +
+                        font.key() + QChar(0) + text;
+    if (const auto it = m_textPictures.constFind(key); it != m_textPictures.constEnd())
+        return *it;
+    if (m_textPictures.size() >= kKept)
+        m_textPictures.clear();
+    const QTextDocument* doc = markup ? &Document(text, font) : nullptr;
+    const int width = std::min(kWidest, 2 + (doc ? static_cast<int>(std::ceil(doc->idealWidth()))
+                                                 : QFontMetrics(font).horizontalAdvance(text)));
+    QPixmap picture(QSize(width, height) * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    {
+        QPainter painter(&picture);
+        if (doc) {
+            const qreal top = (height - doc->size().height()) / 2.0;
+            painter.translate(0, top);
+            QAbstractTextDocumentLayout::PaintContext context;
+            context.palette.setColor(QPalette::Text, color);
+            context.clip = QRectF(0, -top, width, height);
+            doc->documentLayout()->draw(&painter, context);
+        } else {
+            painter.setFont(font);
+            painter.setPen(color);
+            painter.drawText(QRect(0, 0, width, height),
+                             Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+        }
+    }
+    return *m_textPictures.insert(key, picture);
+}
+
 void TAdvStringGrid::PaintCellText(QPainter& painter, const QRect& rect, const QString& text, bool markup,
                                    const QFont& font, const QColor& color) const {
-    if (text.isEmpty() || rect.width() <= 0)
+    if (text.isEmpty() || rect.width() <= 0 || rect.height() <= 0)
         return;
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QPixmap& picture = TextPicture(text, markup, font, color, rect.height(), ratio);
     painter.setClipRect(rect, Qt::IntersectClip);
-    if (!markup) {
-        painter.setFont(font);
-        painter.setPen(color);
-        painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
-        return;
-    }
-    const QTextDocument& doc = Document(text, font);
-    const qreal top = rect.top() + (rect.height() - doc.size().height()) / 2.0;
-    painter.translate(rect.left(), top);
-    QAbstractTextDocumentLayout::PaintContext context;
-    context.palette.setColor(QPalette::Text, color);
-    context.clip = QRectF(0, rect.top() - top, rect.width(), rect.height());
-    doc.documentLayout()->draw(&painter, context);
+    painter.drawPixmap(rect.topLeft(), picture);
 }
 
 void TAdvStringGrid::PaintCell(QPainter& painter, const QRect& rect, int col, int row, bool selected) const {

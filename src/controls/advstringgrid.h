@@ -136,7 +136,25 @@ public:
     // When the selected row is deleted, a neighbouring row takes the selection, also without
     // asking the handler.
     void SelectRow(int row);
+    // The selected row the keys are on (with several selected, the current one when it is
+    // selected, else the first); -1 for none.
     int SelectedRow() const;
+
+    // Several rows at once, as desktop lists do: Ctrl+click adds or takes away a row,
+    // Shift+click and Shift with the moving keys select from the anchor row, Ctrl+A all rows.
+    // Off by default; a plain click or key always leaves one row selected.
+    void SetMultiSelect(bool on);
+    bool MultiSelect() const { return m_multiSelect; }
+    // The selected rows, ascending.
+    QList<int> SelectedRows() const;
+    // Rows first to last join the selection (by the program).
+    void SelectRange(int first, int last, bool keepOthers = false);
+    void SelectAllRows();
+    // Exactly these rows selected (by the program), the keys on current (or the first of them).
+    void SelectRows(QList<int> rows, int current = -1);
+    // Called after the user changed which rows are selected (not for SelectRow).
+    using SelectionHandler = std::function<void()>;
+    void SetOnSelectionChange(SelectionHandler handler) { m_onSelectionChange = std::move(handler); }
 
     // Geometry, in the grid's own coordinates (the header row at the top).
     QRect CellRect(int col, int row) const;
@@ -271,6 +289,8 @@ private:
     static bool IsMarkup(const QString& text);
     void SetUpDocument(QTextDocument& doc, const QString& text, const QFont& font) const;
     const QTextDocument& Document(const QString& text, const QFont& font) const;
+    const QPixmap& TextPicture(const QString& text, bool markup, const QFont& font, const QColor& color,
+                               int height, qreal ratio) const;
     QRect TextRect(int col, int row, const QRect& cellRect) const;
     void PaintCell(QPainter& painter, const QRect& rect, int col, int row, bool selected) const;
     void PaintHeaderCell(QPainter& painter, const QRect& rect, int col) const;
@@ -284,6 +304,7 @@ private:
     std::vector<RowData> m_rows; // the header row, and the data rows of the grid's own model
     std::vector<EmbeddedControl> m_controls;
     mutable QHash<QString, std::shared_ptr<QTextDocument>> m_documents;
+    mutable QHash<QString, QPixmap> m_textPictures;
     int m_colCount = 1;
     int m_updateDepth = 0;
     // What changed during an update: the header, and the range of rows (first > last: none).
@@ -325,4 +346,12 @@ private:
     AnchorHandler m_onAnchorHint;
     CanSortHandler m_onCanSort;
     ClickSortHandler m_onClickSort;
+    SelectionHandler m_onSelectionChange;
+    bool m_multiSelect = false;
+    // Where a Shift selection starts: the row last clicked or moved to without Shift.
+    int m_anchorRow = -1;
+
+    // Extends or toggles the selection for a user's click or key on row; true when handled.
+    bool ExtendSelection(int row, Qt::KeyboardModifiers modifiers);
+    int CurrentGridRow() const;
 };

@@ -5,7 +5,9 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 #include <zrun/suspects.h>
 
 class CBlaItemEx;
@@ -20,6 +22,9 @@ class WindowMessage;
 // running one is still awaited; a restart after an action must not be, or the view would keep
 // the list from before the action.
 enum class FetchStart { IfIdle, Always };
+
+// An action the history takes on several rows at once.
+enum class BulkAction { Undo, Redo, Remove };
 
 // What the controller's fetch and actions need of the suspects window: the worker's calls and
 // the two things a reply changes in it.
@@ -42,6 +47,10 @@ struct IHistoryView {
     virtual void EntryChanged(std::uint32_t key) = 0;
     // Shown on the screen (minimised counts: it is the user's).
     virtual bool Showing() const = 0;
+    // A run of actions on several items: how many of its items are answered (or could not go).
+    virtual void BulkProgress(std::size_t done, std::size_t total) = 0;
+    // Every reply of the run is in; what failed is reported by the controller.
+    virtual void BulkEnded() = 0;
 
 protected:
     ~IHistoryView() = default;
@@ -86,6 +95,13 @@ public:
     virtual void Reblock(const stItemRef& item) = 0;
     virtual void Remove(const stItemRef& item) = 0;
     virtual bool RemoveAll() = 0;
+    // One request per item, a few out at a time, each reply applied to its own item; failures
+    // are reported once, when the last reply is in. The items are busy already. False (nothing
+    // sent) while another run is on.
+    virtual bool StartBulk(BulkAction action, std::vector<stItemRef> items) = 0;
+    // Sends no more of the run; what went out is still applied as it is answered.
+    virtual void StopBulk() = 0;
+    virtual bool BulkRunning() const = 0;
     // Whether a request for names is in flight after the call.
     virtual bool RequestDetectionNames() = 0;
 

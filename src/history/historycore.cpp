@@ -530,5 +530,5 @@ int THistoryCore::RowOfKey(std::uint32_t key) const {
 
 void THistoryCore::Notify(bool reset, std::vector<std::uint32_t> changedKeys, std::size_t appendedFrom) {
     if (m_observer)
-        m_observer(Change{reset, std::move(changedKeys), appendedFrom});
+        m_observer(Change{reset, std::move(changedKeys), appendedFrom, {}});
 }

@@ -123,7 +123,9 @@ bool CSuspects::RouteMessage(platform::WindowMessage& message) {
         auto reply = message.TakeOwned<stActionReply>();
         if (!reply)
             return true; // not one of ours: an action reply always names its item
-        if (msg == m.WM_UNBLOCKITEM)
+        if (reply->bulkRun != 0)
+            BulkReply(msg, reply->envelope.get(), reply->item, reply->bulkRun);
+        else if (msg == m.WM_UNBLOCKITEM)
             UnblockReply(reply->envelope.get(), reply->item);
         else if (msg == m.WM_REBLOCKITEM)
             ReblockReply(reply->envelope.get(), reply->item);

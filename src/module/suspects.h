@@ -2,6 +2,7 @@
 
 #include "comm/messagetable.h"
 #include "comm/nano/messages.h"
+#include "comm/store/blaitemex.h"
 #include "comm/threadgetsuspectsdata.h"
 #include "forms/suspectscontroller.h"
 #include "platform/messages.h"
@@ -11,6 +12,7 @@
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <zrun/suspects.h>
@@ -112,6 +114,20 @@ public:
     void ReblockReply(const ReplyEnvelope* envelope, const stItemRef& item);
     void RemoveReply(const ReplyEnvelope* envelope, const stItemRef& item);
     void RemoveAllReply(const ReplyEnvelope* envelope);
+
+    // Actions on several items at once (the history's selected rows).
+    bool StartBulk(BulkAction action, std::vector<stItemRef> items) override;
+    void StopBulk() override;
+    bool BulkRunning() const override { return m_bulk.active; }
+    void BulkReply(std::uint32_t msg, const ReplyEnvelope* envelope, const stItemRef& item,
+                   std::uint32_t run);
+    // How many requests of a run are out at most at one time.
+    static constexpr std::size_t kBulkInFlight = 4;
+    // Of the running (or last) run: items answered or given up, failures, and the total.
+    std::size_t BulkDone() const { return m_bulk.done; }
+    std::size_t BulkFailed() const { return m_bulk.failed; }
+    std::size_t BulkInFlight() const { return m_bulk.inFlight; }
+
     // Shows the status code in the message window, from the event loop rather than from the
     // handler that found the failure, so no modal loop runs under a handler's feet.
     void ReportStatus();
@@ -161,6 +177,11 @@ private:
     std::uint32_t SendItemAction(std::uint32_t code, const std::array<std::uint8_t, 16>& identifier,
                                  ISendToIPCEx::IServerCallback* handler, std::uint32_t notSentCode);
     void PostToReceiver(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam);
+    // The item's entry leaves the store and the windows after the service removed it.
+    void ApplyRemoved(const stItemRef& item);
+    void PumpBulk();
+    void EndBulk();
+    void ReportBulkFailures(BulkAction action, std::size_t failed, std::size_t total);
     void PostToHistory(std::uint32_t msg, std::uintptr_t wParam, std::intptr_t lParam);
 
     // Fields in the controller's declared order.
@@ -190,6 +211,18 @@ private:
     QPointer<QWidget> m_historyForm;
     IHistoryView* m_historyView = nullptr;
     stMessageNumbers m_messages;
+    struct BulkRun {
+        bool active = false;
+        bool stopped = false;
+        std::uint32_t run = 0;
+        BulkAction action = BulkAction::Undo;
+        std::deque<stItemRef> queue;
+        std::size_t total = 0;
+        std::size_t done = 0;
+        std::size_t failed = 0;
+        std::size_t succeeded = 0;
+        std::size_t inFlight = 0;
+    } m_bulk;
 
     // Each start of a fetch is a new generation; list replies of an older one are stale.
     std::uint64_t m_fetchGeneration = 0;

@@ -6,6 +6,7 @@
 #include "comm/store/blaitemex.h"
 #include "comm/store/detectionnames.h"
 #include "forms/uformmessage/uformmessage.h"
+#include "i18n/utranslate.h"
 #include "module/suspects.h"
 #include "support/paths.h"
 
@@ -25,6 +26,8 @@ constexpr std::uint32_t kReblockNotSent = 12;
 
 // The service's answer to a removal that needs no report.
 constexpr std::int32_t kRemoveNeedsNoReport = -1035;
+// What a missing reply counts as, among result codes.
+constexpr std::int32_t kNotAnswered = INT32_MIN;
 
 std::uint32_t ProcessId() {
     return static_cast<std::uint32_t>(QCoreApplication::applicationPid());
@@ -154,19 +157,7 @@ void CSuspects::ReblockReply(const ReplyEnvelope* envelope, const stItemRef& ite
 void CSuspects::RemoveReply(const ReplyEnvelope* envelope, const stItemRef& item) {
     m_statusCode = 0;
     if (Answered(envelope) && envelope->resultCode == 0) {
-        // The entry of that item, whatever key a refresh gave it since; none when it is gone.
-        const std::uint32_t key = m_itemStore ? m_itemStore->KeyOfRef(item) : 0;
-        if (key == 0) {
-            // Not in the store now (a refresh has not brought it back yet, and will not): it
-            // waits for nothing any more.
-            SetBusyState(item, busy::kIdle);
-            return;
-        }
-        m_itemStore->Remove(key);
-        if (auto* view = SuspectsView())
-            view->RemoveItemFromView(key);
-        else
-            PostToHistory(m_messages.WM_REMOVEHISTORYITEM, key, 0);
+        ApplyRemoved(item);
         return;
     }
     SetBusyState(item, busy::kIdle);
@@ -174,6 +165,161 @@ void CSuspects::RemoveReply(const ReplyEnvelope* envelope, const stItemRef& item
         return;
     m_statusCode = Answered(envelope) ? kRemoveFailed : kRemoveNotSent;
     ReportStatus();
+}
+
+void CSuspects::ApplyRemoved(const stItemRef& item) {
+    // The entry of that item, whatever key a refresh gave it since; none when it is gone.
+    const std::uint32_t key = m_itemStore ? m_itemStore->KeyOfRef(item) : 0;
+    if (key == 0) {
+        // Not in the store now (a refresh has not brought it back yet, and will not): it waits
+        // for nothing any more.
+        SetBusyState(item, busy::kIdle);
+        return;
+    }
+    m_itemStore->Remove(key);
+    if (auto* view = SuspectsView())
+        view->RemoveItemFromView(key);
+    else
+        PostToHistory(m_messages.WM_REMOVEHISTORYITEM, key, 0);
+}
+
+bool CSuspects::StartBulk(BulkAction action, std::vector<stItemRef> items) {
+    if (m_bulk.active || items.empty())
+        return false;
+    const std::uint32_t run = m_bulk.run + 1 == 0 ? 1 : m_bulk.run + 1;
+    m_bulk = BulkRun{};
+    m_bulk.active = true;
+    m_bulk.run = run;
+    m_bulk.action = action;
+    m_bulk.total = items.size();
+    m_bulk.queue.assign(items.begin(), items.end());
+    PumpBulk();
+    return true;
+}
+
+void CSuspects::StopBulk() {
+    if (!m_bulk.active || m_bulk.stopped)
+        return;
+    m_bulk.stopped = true;
+    // Those never sent wait for nothing now.
+    for (const stItemRef& item : m_bulk.queue)
+        SetBusyState(item, busy::kIdle);
+    m_bulk.failed += m_bulk.queue.size();
+    m_bulk.done += m_bulk.queue.size();
+    m_bulk.queue.clear();
+    if (m_bulk.inFlight == 0)
+        EndBulk();
+}
+
+void CSuspects::PumpBulk() {
+    while (m_bulk.active && !m_bulk.stopped && m_bulk.inFlight < kBulkInFlight && !m_bulk.queue.empty()) {
+        const stItemRef item = m_bulk.queue.front();
+        m_bulk.queue.pop_front();
+        // Gone meanwhile (removed from another window, say): nothing to send for it.
+        if (!m_itemStore || m_itemStore->KeyOfRef(item) == 0) {
+            ++m_bulk.done;
+            ++m_bulk.failed;
+            continue;
+        }
+        std::uint32_t code = kActionUnblock;
+        std::uint32_t msg = m_messages.WM_UNBLOCKITEM;
+        if (m_bulk.action == BulkAction::Redo) {
+            code = kActionReblock;
+            msg = m_messages.WM_REBLOCKITEM;
+        } else if (m_bulk.action == BulkAction::Remove) {
+            code = kActionRemove;
+            msg = m_messages.WM_REMOVEITEM;
+        }
+        auto* handler = new CBulkActionMsg(m_receiverHandle, msg, item, m_bulk.run);
+        if (SendItemAction(code, item.identifier, handler, kRemoveNotSent) != 0) {
+            delete handler;
+            SetBusyState(item, busy::kIdle);
+            ++m_bulk.done;
+            ++m_bulk.failed;
+            continue;
+        }
+        ++m_bulk.inFlight;
+    }
+    if (auto* history = HistoryView())
+        history->BulkProgress(m_bulk.done, m_bulk.total);
+    if (m_bulk.active && m_bulk.inFlight == 0 && (m_bulk.stopped || m_bulk.queue.empty()))
+        EndBulk();
+}
+
+void CSuspects::BulkReply(std::uint32_t msg, const ReplyEnvelope* envelope, const stItemRef& item,
+                          std::uint32_t run) {
+    const std::int32_t result = Answered(envelope) ? envelope->resultCode : kNotAnswered;
+    bool ok = false;
+    bool reported = true;
+    if (msg == m_messages.WM_UNBLOCKITEM) {
+        ok = result == 0 || result == 1;
+        if (ok)
+            ApplyUndone(item, true);
+    } else if (msg == m_messages.WM_REBLOCKITEM) {
+        ok = result == 0;
+        if (ok)
+            ApplyUndone(item, false);
+    } else {
+        ok = result == 0;
+        if (ok)
+            ApplyRemoved(item);
+        // As for one item: the service said there is nothing to tell.
+        reported = result != kRemoveNeedsNoReport;
+    }
+    if (!ok)
+        SetBusyState(item, busy::kIdle);
+    if (!m_bulk.active || run != m_bulk.run || m_bulk.inFlight == 0)
+        return; // of no run on now: applied, nothing to count
+    --m_bulk.inFlight;
+    ++m_bulk.done;
+    if (ok)
+        ++m_bulk.succeeded;
+    else if (reported)
+        ++m_bulk.failed;
+    PumpBulk();
+}
+
+void CSuspects::EndBulk() {
+    const BulkAction action = m_bulk.action;
+    const std::size_t failed = m_bulk.failed;
+    const std::size_t total = m_bulk.total;
+    const bool changed = m_bulk.succeeded > 0;
+    m_bulk.active = false;
+    m_bulk.stopped = false;
+    if (auto* history = HistoryView())
+        history->BulkEnded();
+    // One fetch for the whole run, as one undo or redo brings the list again after its reply.
+    if (changed && action != BulkAction::Remove)
+        StartFetch(FetchStart::Always);
+    if (failed > 0)
+        ReportBulkFailures(action, failed, total);
+}
+
+void CSuspects::ReportBulkFailures(BulkAction action, std::size_t failed, std::size_t total) {
+    const ZrunTranslationSource* t = m_translator;
+    QString first;
+    if (action == BulkAction::Undo)
+        first = TranslateText(t, QStringLiteral("No se han podido deshacer %d de %d acciones."));
+    else if (action == BulkAction::Redo)
+        first = TranslateText(t, QStringLiteral("No se han podido rehacer %d de %d acciones."));
+    else
+        first = TranslateText(t, QStringLiteral("No se han podido eliminar %d de %d acciones."));
+    first = FormatText(first, {QString::number(failed), QString::number(total)});
+    const QString title = TranslateText(t, QStringLiteral("Algunas acciones no se han completado"));
+    const QString second = TranslateText(
+        t, QStringLiteral("Si quieres ayudarnos a mejorar <A HREF=\"sendSugest\">envíanos una sugerencia</A> "
+                          "con información acerca de este error y cómo se ha producido."));
+    const QString button = TranslateText(t, QStringLiteral("Cerrar"));
+    QPointer<QObject> alive(m_receiver.get());
+    // Queued like every report: the message window's modal loop never runs under a handler.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [alive, t, title, first, second, button]() {
+            if (alive)
+                ShowMessageWindow(TFormMessage::kSingleButton, title, first, second, button, QString(),
+                                  &OpinionLink, nullptr, 0, t, button);
+        },
+        Qt::QueuedConnection);
 }
 
 void CSuspects::RemoveAllReply(const ReplyEnvelope* envelope) {

@@ -44,6 +44,9 @@ void CSuspects::StartFetch(FetchStart when) {
     if (when == FetchStart::IfIdle && g_fetchStarted && m_awaitingFirstPage && m_firstPageSentMs >= 0 &&
         platform::NowMs() - m_firstPageSentMs < kFirstPageGiveUpMs)
         return;
+    // A refresh in the middle of a run on several items: the list it acted on is going, so no
+    // more of it is sent (what is out is still applied when answered).
+    StopBulk();
     g_fetchStarted = true;
     m_cancelledListHandle = m_listHandle;
     CancelFetch();

@@ -288,6 +288,8 @@ void THistorySuspectsForm::BuildLayout() {
     grid->SetOnClickSort([this](int c) { AdvStringGridSuspectsClickSort(c); });
     connect(grid, &TAdvStringGrid::EndColumnSize, this, [this](int) { LayoutRowActions(); });
     grid->SetOnSelectCell([this](int r, bool& allow) { AdvStringGridSuspectsSelectCell(r, allow); });
+    grid->SetMultiSelect(true);
+    grid->SetOnSelectionChange([this] { AdvStringGridSuspectsSelectionChange(); });
 
     pnlEmptyText = Make<QWidget>(pnlGrid, "pnlEmptyText", {0, 22, 636, 323});
     Paint(pnlEmptyText, Qt::white);
@@ -534,6 +536,8 @@ void THistorySuspectsForm::hideEvent(QHideEvent* event) {
     // until the reply ends it.
     if (event->spontaneous() || !m_waiting)
         return;
+    // Closed in the middle of a run on several rows: no more of it goes out.
+    m_controller->StopBulk();
     TimerUnblock->stop();
     TWaitingLayer(pnlWaitingUnblock, ImageBackgroundUnblock, ImageUndo, lblAction).Hide();
     platform::SetScreenCursor(platform::kCursorDefault);
@@ -647,7 +651,23 @@ bool THistorySuspectsForm::FillInProgress() const {
 
 // After every change of the core: the selection, the row's panel and the states follow.
 void THistorySuspectsForm::CoreChanged(bool reset) {
-    if (reset) {
+    // Several rows the user chose stay with their entries through a search or a sort; one
+    // selected row stays on its grid row.
+    if (reset && !m_keepKeys.empty()) {
+        QList<int> rows;
+        int current = -1;
+        for (const std::uint32_t key : m_keepKeys) {
+            const int row = m_core->RowOfKey(key);
+            if (row >= 0)
+                rows << row + 1;
+            if (key == m_keepCurrentKey && row >= 0)
+                current = row + 1;
+        }
+        if (!rows.isEmpty())
+            AdvStringGridSuspects->SelectRows(rows, current);
+        else
+            m_selectFirstRow = true;
+    } else if (reset) {
         // A new view (a search, a sort, a reset): the selection stays on the grid row it was on.
         const int rows = m_model->rowCount();
         if (m_keepRow >= 1 && rows > 0)
@@ -726,8 +746,10 @@ void THistorySuspectsForm::EditSearchChange() {
     // The query stays applied whatever the list holds now: entries that come later are searched
     // as they come.
     m_keepRow = SelectedRow() >= 1 ? SelectedRow() : 1;
+    KeepSelectedEntries();
     m_core->SetQuery(SearchQuery());
     m_keepRow = -1;
+    m_keepKeys.clear();
 }
 
 bool THistorySuspectsForm::FilterActive() const {
@@ -743,9 +765,11 @@ void THistorySuspectsForm::AdvStringGridSuspectsClickSort(int col) {
         return;
     // The selection stays on its grid row, which may show another entry now.
     m_keepRow = SelectedRow();
+    KeepSelectedEntries();
     m_core->SortBy(col, AdvStringGridSuspects->CurrentSortDirection() ==
                             TAdvStringGrid::SortDirection::Descending);
     m_keepRow = -1;
+    m_keepKeys.clear();
 }
 
 // Selection and row actions.
@@ -783,6 +807,140 @@ void THistorySuspectsForm::AdvStringGridSuspectsSelectCell(int row, bool& allow)
     // The user moves on: the keys stay where the user put them.
     m_panelFocus = PanelFocus::None;
     PlaceRowActions(row);
+}
+
+void THistorySuspectsForm::KeepSelectedEntries() {
+    m_keepKeys.clear();
+    const QList<int> rows = AdvStringGridSuspects->SelectedRows();
+    if (rows.size() < 2)
+        return;
+    m_keepKeys.reserve(static_cast<std::size_t>(rows.size()));
+    for (const int row : rows)
+        if (const std::uint32_t key = m_model->KeyOfRow(row - 1))
+            m_keepKeys.push_back(key);
+    m_keepCurrentKey = SelectedRow() >= 1 ? m_model->KeyOfRow(SelectedRow() - 1) : 0;
+}
+
+void THistorySuspectsForm::AdvStringGridSuspectsSelectionChange() {
+    m_panelFocus = PanelFocus::None;
+    PlaceRowActions();
+}
+
+std::size_t THistorySuspectsForm::SelectedCount() const {
+    return static_cast<std::size_t>(AdvStringGridSuspects->SelectedRows().size());
+}
+
+std::vector<stItemRef> THistorySuspectsForm::BulkItems(BulkAction action, std::size_t& leftOut) const {
+    std::vector<stItemRef> items;
+    leftOut = 0;
+    CBlaItemEx* store = m_controller->ItemStore();
+    const QList<int> rows = AdvStringGridSuspects->SelectedRows();
+    items.reserve(static_cast<std::size_t>(rows.size()));
+    for (const int row : rows) {
+        const THistoryEntry* shown = m_model->EntryOfRow(row - 1);
+        stItemRef item;
+        stBlaElements entry;
+        bool fit = store && shown;
+        if (fit) {
+            item.key = shown->key;
+            item.generation = m_core->Generation();
+            item.identifier = shown->identifier;
+            const int index = store->IndexOfRef(item);
+            fit = index >= 0 && store->CopyEntry(static_cast<std::size_t>(index), entry) &&
+                  entry.busyState == busy::kIdle;
+        }
+        if (fit) {
+            const bool undone = entry.element.flags & blflags::kUndone;
+            fit = action == BulkAction::Remove || (action == BulkAction::Undo) != undone;
+        }
+        if (!fit) {
+            ++leftOut;
+            continue;
+        }
+        item.key = entry.key;
+        item.generation = store->Generation();
+        items.push_back(item);
+    }
+    return items;
+}
+
+void THistorySuspectsForm::BulkClick(BulkAction action) {
+    std::size_t leftOut = 0;
+    std::vector<stItemRef> items = BulkItems(action, leftOut);
+    const auto* t = m_translator;
+    if (items.empty()) {
+        m_announcer->Announce(TranslateText(
+            t, QStringLiteral("Ninguna de las acciones seleccionadas admite esta acción ahora.")));
+        return;
+    }
+    const QString count = QString::number(items.size());
+    QString title;
+    QString first;
+    QString second;
+    if (action == BulkAction::Undo) {
+        title = TranslateText(t, QStringLiteral("Deshacer acciones"));
+        first = FormatText(TranslateText(t, QStringLiteral("Vas a deshacer %d acciones.")), {count});
+        second = FormatText(
+            TranslateText(
+                t, QStringLiteral("<B>%s recomienda no deshacer estas acciones</B> ya que podría resultar "
+                                  "muy perjudicial para el funcionamiento de tu PC y la integridad de "
+                                  "tus archivos.")),
+            {VisibleMarkup(m_controller->LabName())});
+    } else if (action == BulkAction::Redo) {
+        title = TranslateText(t, QStringLiteral("Rehacer acciones"));
+        first = FormatText(TranslateText(t, QStringLiteral("Vas a rehacer %d acciones.")), {count});
+        second = TranslateText(
+            t, QStringLiteral("Los archivos a los que hacen referencia volverán a quedar neutralizados."));
+    } else {
+        title = TranslateText(t, QStringLiteral("Eliminar acciones"));
+        first = FormatText(TranslateText(t, QStringLiteral("Vas a eliminar definitivamente %d acciones.")),
+                           {count});
+        second = TranslateText(
+            t, QStringLiteral("<B>Estas acciones no se podrán deshacer</B>. Los archivos a los que hacen "
+                              "referencia se eliminarán y ya no se podrán recuperar."));
+    }
+    if (leftOut > 0)
+        first += QStringLiteral("<BR>") +
+                 FormatText(TranslateText(t, QStringLiteral("Se dejarán como están %d de las acciones "
+                                                            "seleccionadas: están en curso o no admiten esta "
+                                                            "acción.")),
+                            {QString::number(leftOut)});
+    QPointer<THistorySuspectsForm> self(this);
+    const int result = Confirm(title, first, second, action == BulkAction::Undo);
+    if (!self || result != TSuspectsActionForm::kAccepted || m_controller->BulkRunning())
+        return;
+    // Pages kept arriving while the question was open: each reference finds its own item, and
+    // one that got busy meanwhile stays out.
+    CBlaItemEx* store = m_controller->ItemStore();
+    const std::int32_t state = action == BulkAction::Redo ? busy::kRedoing : busy::kRemovingOrUndoing;
+    std::erase_if(items, [store, state](const stItemRef& item) { return !store->StartAction(item, state); });
+    if (items.empty())
+        return;
+    m_bulkAction = action;
+    m_bulkTotal = items.size();
+    BulkProgress(0, items.size());
+    BeginWaiting();
+    m_controller->StartBulk(action, std::move(items));
+}
+
+void THistorySuspectsForm::BulkProgress(std::size_t done, std::size_t total) {
+    if (total == 0)
+        return;
+    const QString n = QString::number(std::min(done + 1, total));
+    const QString of = QString::number(total);
+    QString text;
+    if (m_bulkAction == BulkAction::Undo)
+        text = TranslateText(m_translator, QStringLiteral("Deshaciendo %d de %d..."));
+    else if (m_bulkAction == BulkAction::Redo)
+        text = TranslateText(m_translator, QStringLiteral("Rehaciendo %d de %d..."));
+    else
+        text = TranslateText(m_translator, QStringLiteral("Eliminando %d de %d..."));
+    lblAction->setText(FormatText(text, {n, of}));
+}
+
+void THistorySuspectsForm::BulkEnded() {
+    m_bulkTotal = 0;
+    RemoveWaitingLayer();
 }
 
 void THistorySuspectsForm::CreateRowActions() {
@@ -934,6 +1092,10 @@ int THistorySuspectsForm::Confirm(const QString& title, const QString& first, co
 }
 
 void THistorySuspectsForm::btnRemoveActionClick() {
+    if (SelectedCount() > 1) {
+        BulkClick(BulkAction::Remove);
+        return;
+    }
     stItemRef item;
     stBlaElements entry;
     if (!EntryOfSelection(item, entry) || entry.busyState != busy::kIdle)
@@ -955,6 +1117,10 @@ void THistorySuspectsForm::btnRemoveActionClick() {
 }
 
 void THistorySuspectsForm::btnUndoActionClick() {
+    if (SelectedCount() > 1) {
+        BulkClick(BulkAction::Undo);
+        return;
+    }
     stItemRef item;
     stBlaElements entry;
     if (!EntryOfSelection(item, entry) || entry.busyState != busy::kIdle)
@@ -978,6 +1144,10 @@ void THistorySuspectsForm::btnUndoActionClick() {
 }
 
 void THistorySuspectsForm::btnRedoActionClick() {
+    if (SelectedCount() > 1) {
+        BulkClick(BulkAction::Redo);
+        return;
+    }
     stItemRef item;
     stBlaElements entry;
     if (!EntryOfSelection(item, entry) || entry.busyState != busy::kIdle)
@@ -991,6 +1161,14 @@ void THistorySuspectsForm::StartWaiting(Wait wait, const stItemRef& item) {
     lblAction->setText(TranslateText(m_translator, wait == Wait::Undo
                                                        ? QStringLiteral("Deshaciendo acción...")
                                                        : QStringLiteral("Rehaciendo acción...")));
+    BeginWaiting();
+    if (wait == Wait::Undo)
+        m_controller->Unblock(item, 1);
+    else
+        m_controller->Reblock(item);
+}
+
+void THistorySuspectsForm::BeginWaiting() {
     // The grid and the search are disabled below; the keys stay in the window itself instead of
     // leaving it with the disabled control, and go back once the reply came.
     m_focusBeforeWaiting = focusWidget();
@@ -1002,10 +1180,6 @@ void THistorySuspectsForm::StartWaiting(Wait wait, const stItemRef& item) {
     platform::SetScreenCursor(platform::kCursorHourglass);
     m_waiting = true;
     TimerUnblock->start();
-    if (wait == Wait::Undo)
-        m_controller->Unblock(item, 1);
-    else
-        m_controller->Reblock(item);
 }
 
 QRect THistorySuspectsForm::WaitingArea() const {
@@ -1080,8 +1254,10 @@ void THistorySuspectsForm::EntryChanged(std::uint32_t key) {
 void THistorySuspectsForm::RemoveHistoryItem(std::uint32_t key) {
     const bool focusOnPanel = pnlRowActions && pnlRowActions->isAncestorOf(focusWidget());
     m_core->Remove(key);
-    // Found or not, the first row is selected.
-    SelectGridRow(1);
+    // Found or not, the first row is selected, unless the user had chosen several rows: the
+    // others stay chosen.
+    if (AdvStringGridSuspects->SelectedRows().size() <= 1)
+        SelectGridRow(1);
     PlaceRowActions();
     UpdateStates();
     if (focusOnPanel && !(pnlRowActions && pnlRowActions->isAncestorOf(focusWidget())))

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <vector>
 
 class QKeyEvent;
 class QLabel;
@@ -51,6 +52,8 @@ public:
     void RemoveWaitingLayer() override;
     void EntryChanged(std::uint32_t key) override;
     bool Showing() const override;
+    void BulkProgress(std::size_t done, std::size_t total) override;
+    void BulkEnded() override;
 
     // Centres the window over the top-level window of `anchor`, whole on that window's screen.
     void PlaceOver(const QWidget* anchor);
@@ -129,6 +132,15 @@ private:
 
     // Selection, panel and actions.
     void AdvStringGridSuspectsSelectCell(int row, bool& allow);
+    void AdvStringGridSuspectsSelectionChange();
+    // Before a new view: the entries of several selected rows, to select again in it.
+    void KeepSelectedEntries();
+    std::size_t SelectedCount() const;
+    // The items of the selected rows that can take the action now; leftOut counts the others.
+    std::vector<stItemRef> BulkItems(BulkAction action, std::size_t& leftOut) const;
+    // The row's button with several rows selected: one question, then the run.
+    void BulkClick(BulkAction action);
+    void BeginWaiting();
     void SelectGridRow(int row);
     // On the given grid row, or on the selected one.
     void PlaceRowActions(int row = -1);
@@ -189,6 +201,8 @@ private:
     bool m_selectFirstRow = false;
     // The grid row a new view (a search, a sort) keeps selected; -1 for none.
     int m_keepRow = -1;
+    std::vector<std::uint32_t> m_keepKeys;
+    std::uint32_t m_keepCurrentKey = 0;
     QPointer<QWidget> m_focusBeforeWaiting;
     // The keys were on the row's buttons when the row went: where they go back to.
     PanelFocus m_panelFocus = PanelFocus::None;
@@ -197,6 +211,8 @@ private:
     int m_fillBudgetMs = 6;
     std::set<std::uint32_t> m_namesArrived;
     bool m_waiting = false;
+    BulkAction m_bulkAction = BulkAction::Undo;
+    std::size_t m_bulkTotal = 0;
     bool m_maximized = false;
     QRect m_normalBounds;
     bool m_wasMinimized = false;
