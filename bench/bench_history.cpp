@@ -1,10 +1,10 @@
 // The action history window at 100,000 rows, driven through its own code paths: a query typed
 // into its search box one key at a time, a click on a column header (three-key locale-aware
-// sort), and one fill tick of 40 entries with every row shown and a search applied. Beside
-// them, the same keystrokes and a one-column sort through QSortFilterProxyModel over a
-// QStandardItemModel holding the same display texts, so the figures have a peer in the same
-// run. Every measured step includes the repaint it causes: a step over 16 ms is a frame the
-// user sees late.
+// sort), one fill tick of 40 entries with every row shown and a search applied, and the export
+// of every entry to a CSV file. Beside them, the same keystrokes and a one-column sort through
+// QSortFilterProxyModel over a QStandardItemModel holding the same display texts, so the figures
+// have a peer in the same run. Every measured step includes the repaint it causes: a step over
+// 16 ms is a frame the user sees late.
 //
 //   cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DZRUN_BUILD_BENCH=ON
 //   ninja -C build-bench bench_history
@@ -13,8 +13,10 @@
 #include "comm/store/detectionnames.h"
 #include "controls/advstringgrid.h"
 #include "forms/historysuspectsform/historysuspectsform.h"
+#include "forms/historysuspectsform/historywording.h"
 #include "forms/suspectsform/suspectsform.h"
 #include "history/historycore.h"
+#include "history/historyexport.h"
 #include "module/suspects.h"
 #include "platform/clock.h"
 #include "platform/messages.h"
@@ -27,6 +29,7 @@
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -419,6 +422,46 @@ void BM_HistoryFillBatch(benchmark::State& state) {
     state.counters["rows"] = static_cast<double>(store->Count());
 }
 BENCHMARK(BM_HistoryFillBatch)->Iterations(50)->Unit(benchmark::kMillisecond);
+
+// "Exportar..." of every entry to CSV, without its dialog: the rows of a history core holding
+// 100,000 entries (its words those of the window), their bytes, and the file written through its
+// temporary one and renamed into place.
+void BM_HistoryExport100k(benchmark::State& state) {
+    CBlaItemEx store;
+    store.SetResetPending(true);
+    store.AppendPage(History(kRows));
+    store.SetResetPending(false);
+    TMapDetectionID names;
+    for (std::size_t i = 0; i < std::size(kNames); ++i)
+        names[9000 + static_cast<std::uint32_t>(i)].name = kNames[i];
+    const THistoryWording wording(nullptr);
+    THistoryCore core(wording, store, names, [] { return 3; });
+    core.Reset();
+    core.Fill(1, {});
+    const auto nameOf = [&names](std::uint32_t id) { return QString::fromStdU16String(names.NameOf(id, 3)); };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("historial.csv"));
+    double total = 0;
+    qsizetype bytes = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const std::vector<THistoryExportRow> rows = HistoryExportRows(core, false, wording, nameOf);
+        const QByteArray csv = HistoryExportBytes(THistoryExportFormat::Csv, rows);
+        QString error;
+        if (!SaveHistoryExport(path, csv, &error)) {
+            state.SkipWithError(qPrintable(error));
+            break;
+        }
+        total += MsSince(start);
+        bytes = csv.size();
+        ++runs;
+    }
+    state.counters["ms"] = total / std::max(runs, 1);
+    state.counters["rows"] = static_cast<double>(core.EntryCount());
+    state.counters["mb"] = static_cast<double>(bytes) / 1e6;
+}
+BENCHMARK(BM_HistoryExport100k)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
