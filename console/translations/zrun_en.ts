@@ -776,5 +776,34 @@
         <source>Eliminando %d de %d...</source>
         <translation>Removing %d of %d...</translation>
     </message>
+    <!-- The history's export. -->
+    <message>
+        <source>Exportar...</source>
+        <translation>Export...</translation>
+    </message>
+    <message>
+        <source>Exportar todo...</source>
+        <translation>Export all...</translation>
+    </message>
+    <message>
+        <source>Exportar el historial</source>
+        <translation>Export the history</translation>
+    </message>
+    <message>
+        <source>Valores separados por comas (*.csv)</source>
+        <translation>Comma-separated values (*.csv)</translation>
+    </message>
+    <message>
+        <source>No se ha podido exportar el historial</source>
+        <translation>The history could not be exported</translation>
+    </message>
+    <message>
+        <source>No se ha podido guardar el archivo %s.</source>
+        <translation>The file %s could not be saved.</translation>
+    </message>
+    <message>
+        <source>Historial exportado: %d acciones.</source>
+        <translation>History exported: %d actions.</translation>
+    </message>
 </context>
 </TS>

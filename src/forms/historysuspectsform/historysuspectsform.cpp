@@ -12,9 +12,12 @@
 #include "forms/formfactory.h"
 #include "forms/formkit.h"
 #include "forms/historysuspectsform/historymodel.h"
+#include "forms/modalscript.h"
 #include "forms/suspectsactionform/suspectsactionform.h"
+#include "forms/uformmessage/uformmessage.h"
 #include "forms/visibletext.h"
 #include "history/historycore.h"
+#include "history/historyexport.h"
 #include "i18n/utranslate.h"
 #include "platform/clock.h"
 #include "platform/hooks.h"
@@ -27,13 +30,20 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QDate>
+#include <QDir>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMovie>
 #include <QPainter>
 #include <QPointer>
 #include <QScreen>
+#include <QShortcut>
+#include <QStandardPaths>
 #include <algorithm>
 #include <array>
 
@@ -289,6 +299,10 @@ void THistorySuspectsForm::BuildLayout() {
     connect(grid, &TAdvStringGrid::EndColumnSize, this, [this](int) { LayoutRowActions(); });
     grid->SetOnSelectCell([this](int r, bool& allow) { AdvStringGridSuspectsSelectCell(r, allow); });
     grid->SetMultiSelect(true);
+    // The history taken out of the program: from the grid's menu, or Ctrl+S anywhere in it.
+    auto* save = new QShortcut(QKeySequence::Save, this);
+    save->setObjectName(QStringLiteral("scExport"));
+    connect(save, &QShortcut::activated, this, [this] { ExportClick(true); });
     grid->SetOnSelectionChange([this] { AdvStringGridSuspectsSelectionChange(); });
 
     pnlEmptyText = Make<QWidget>(pnlGrid, "pnlEmptyText", {0, 22, 636, 323});
@@ -473,6 +487,10 @@ bool THistorySuspectsForm::WndProc(platform::WindowMessage& message) {
 }
 
 bool THistorySuspectsForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == AdvStringGridSuspects && event->type() == QEvent::ContextMenu) {
+        ShowGridMenu(static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
+    }
     if (watched == AdvStringGridSuspects && event->type() == QEvent::KeyPress &&
         GridKey(static_cast<QKeyEvent*>(event)))
         return true;
@@ -941,6 +959,78 @@ void THistorySuspectsForm::BulkProgress(std::size_t done, std::size_t total) {
 void THistorySuspectsForm::BulkEnded() {
     m_bulkTotal = 0;
     RemoveWaitingLayer();
+}
+
+void THistorySuspectsForm::ShowGridMenu(const QPoint& at) {
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("mnuGrid"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* shown = menu->addAction(TranslateText(m_translator, QStringLiteral("Exportar...")));
+    shown->setObjectName(QStringLiteral("actExport"));
+    shown->setShortcut(QKeySequence::Save);
+    connect(shown, &QAction::triggered, this, [this] { ExportClick(true); });
+    // Under a search the rows shown are not all there is.
+    if (m_core->FilterActive()) {
+        QAction* all = menu->addAction(TranslateText(m_translator, QStringLiteral("Exportar todo...")));
+        all->setObjectName(QStringLiteral("actExportAll"));
+        connect(all, &QAction::triggered, this, [this] { ExportClick(false); });
+    }
+    menu->setEnabled(!m_waiting);
+    menu->popup(at);
+}
+
+void THistorySuspectsForm::ExportClick(bool shownOnly) {
+    if (m_waiting)
+        return;
+    const auto* t = m_translator;
+    QFileDialog dialog(this, TranslateText(t, QStringLiteral("Exportar el historial")));
+    dialog.setObjectName(QStringLiteral("dlgExport"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    const QString csv = TranslateText(t, QStringLiteral("Valores separados por comas (*.csv)"));
+    const QString json = QStringLiteral("JSON (*.json)");
+    dialog.setNameFilters({csv, json});
+    dialog.setDefaultSuffix(QStringLiteral("csv"));
+    connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, json](const QString& filter) {
+        dialog.setDefaultSuffix(filter == json ? QStringLiteral("json") : QStringLiteral("csv"));
+    });
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QDir(folder).exists())
+        folder = QDir::homePath();
+    dialog.setDirectory(folder);
+    dialog.selectFile(QStringLiteral("historial-%1.csv").arg(QDate::currentDate().toString(Qt::ISODate)));
+    QPointer<THistorySuspectsForm> self(this);
+    const int result = RunModal(&dialog);
+    if (!self || result != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString path = dialog.selectedFiles().constFirst();
+    const bool asJson =
+        path.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive) ||
+        (dialog.selectedNameFilter() == json && !path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive));
+    // What the store holds but the batches have not taken yet is part of the history too.
+    if (m_core->FillPending())
+        m_core->Fill(0, {});
+    const std::int32_t attempts = m_controller->HostState().maxNameAttempts;
+    TMapDetectionID& names = m_controller->DetectionNames();
+    const std::vector<THistoryExportRow> rows =
+        HistoryExportRows(*m_core, shownOnly, m_wording, [&names, attempts](std::uint32_t id) {
+            return QString::fromStdU16String(names.NameOf(id, attempts));
+        });
+    QString error;
+    if (!SaveHistoryExport(
+            path, HistoryExportBytes(asJson ? THistoryExportFormat::Json : THistoryExportFormat::Csv, rows),
+            &error)) {
+        const QString close = TranslateText(t, QStringLiteral("Cerrar"));
+        ShowMessageWindow(
+            TFormMessage::kSingleButton,
+            TranslateText(t, QStringLiteral("No se ha podido exportar el historial")),
+            FormatText(TranslateText(t, QStringLiteral("No se ha podido guardar el archivo %s.")),
+                       {VisibleMarkup(QDir::toNativeSeparators(path))}),
+            VisibleMarkup(error), close, QString(), nullptr, nullptr, 0, t, close);
+        return;
+    }
+    m_announcer->Announce(FormatText(TranslateText(t, QStringLiteral("Historial exportado: %d acciones.")),
+                                     {QString::number(rows.size())}));
 }
 
 void THistorySuspectsForm::CreateRowActions() {

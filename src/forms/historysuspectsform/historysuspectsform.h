@@ -75,6 +75,8 @@ public:
     void btnRemoveActionClick();
     void btnUndoActionClick();
     void btnRedoActionClick();
+    // "Exportar...": the rows as shown, or every entry, to a file the user chooses.
+    void ExportClick(bool shownOnly);
     bool FormShortCut(QKeyEvent* key);
     void FormDeactivate();
 
@@ -141,6 +143,7 @@ private:
     // The row's button with several rows selected: one question, then the run.
     void BulkClick(BulkAction action);
     void BeginWaiting();
+    void ShowGridMenu(const QPoint& at);
     void SelectGridRow(int row);
     // On the given grid row, or on the selected one.
     void PlaceRowActions(int row = -1);
