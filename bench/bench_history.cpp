@@ -36,6 +36,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -462,6 +463,78 @@ void BM_HistoryExport100k(benchmark::State& state) {
     state.counters["mb"] = static_cast<double>(bytes) / 1e6;
 }
 BENCHMARK(BM_HistoryExport100k)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// 100,000 entries shown, the first 1,000 selected and undone at once: from the confirmation until
+// the last reply is applied, with the replies coming from the sender's threads as the requests go
+// out a few at a time. longest_turn_ms: the longest turn of the event loop meanwhile, painting
+// included.
+void BM_HistoryBulkUndo1000(benchmark::State& state) {
+    constexpr int kSelected = 1000;
+    double total = 0, longest = 0;
+    std::size_t sent = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ControllerFixture f;
+        f.sender.delivery = ScriptedSender::Delivery::Thread;
+        f.sender.reply = [](const wire::Request& r) -> std::optional<wire::Bytes> {
+            if (r.payloadName != u"class CMsgModBlaActions *")
+                return std::nullopt; // the fetch after the run stays open: the run is what counts
+            return wire::StatusReply(0);
+        };
+        f.parent.show();
+        f.Pump();
+        for (std::size_t i = 0; i < std::size(kNames); ++i)
+            f.controller().DetectionNames()[9000 + static_cast<std::uint32_t>(i)].name = kNames[i];
+        std::vector<ST_BLELEMENT> entries = History(kRows);
+        for (int i = 0; i < kSelected; ++i)
+            entries[static_cast<std::size_t>(i)].flags = 0;
+        CBlaItemEx* store = f.controller().ItemStore();
+        store->SetResetPending(true);
+        store->AppendPage(entries);
+        store->SetResetPending(false);
+        auto* history = new THistorySuspectsForm(f.window(), &f.controller());
+        f.controller().SetHistoryWindow(history);
+        history->resize(900, 700);
+        history->show();
+        const stMessageNumbers& m = f.controller().Messages();
+        platform::PostMessage(platform::HandleOf(history), m.WM_RESETVIEWS, 0, 0);
+        platform::PostMessage(platform::HandleOf(history), m.WM_FILLDATA, 0, kRows);
+        platform::PostMessage(platform::HandleOf(history), m.WM_ENDFILLDATA, 0, 0);
+        Settle();
+        while (history->Core().FillPending()) {
+            history->TimerFillDataTimer();
+            Settle();
+        }
+        auto* grid = history->findChild<TAdvStringGrid*>(QStringLiteral("AdvStringGridSuspects"));
+        grid->SelectRow(1);
+        grid->SelectRange(1, kSelected);
+        Settle();
+        const std::size_t before = f.sender.Count();
+        state.ResumeTiming();
+        const auto start = Clock::now();
+        history->btnUndoActionClick(); // one question, answered by the fixture's script
+        double turn = MsSince(start);
+        QEventLoop loop;
+        while (f.controller().BulkRunning()) {
+            const auto turnStart = Clock::now();
+            loop.processEvents(QEventLoop::AllEvents);
+            turn = std::max(turn, MsSince(turnStart));
+        }
+        total += MsSince(start);
+        longest = std::max(longest, turn);
+        sent = f.sender.Count() - before;
+        ++runs;
+        state.PauseTiming();
+        f.sender.WaitForThreads();
+        delete history;
+        state.ResumeTiming();
+    }
+    state.counters["ms"] = total / std::max(runs, 1);
+    state.counters["longest_turn_ms"] = longest;
+    state.counters["requests"] = static_cast<double>(sent);
+}
+BENCHMARK(BM_HistoryBulkUndo1000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
