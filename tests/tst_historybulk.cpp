@@ -126,6 +126,7 @@ private Q_SLOTS:
     void selection_data();
     void selection();
     void selectionFollowsItsEntries();
+    void selectedRowsArePaintedWhole();
     void oneSelectedRowAsksForThatRow_data();
     void oneSelectedRowAsksForThatRow();
     void allSucceed_data();
@@ -193,6 +194,24 @@ void TestHistoryBulk::selectionFollowsItsEntries() {
     h.Post(h.messages().WM_REMOVEHISTORYITEM, static_cast<std::uintptr_t>(before.at(1)));
     h.f.Pump();
     QCOMPARE(keys(), (QList<int>{before.at(0), before.at(2)}));
+}
+
+void TestHistoryBulk::selectedRowsArePaintedWhole() {
+    Window h;
+    h.LoadAll(Elements(10));
+    h.w->resize(900, 600);
+    h.f.Pump();
+    Run(h.grid(), QStringLiteral("c2 S6"));
+    h.f.Pump();
+    const QImage picture = h.grid()->viewport()->grab().toImage();
+    const QColor selection = h.grid()->SelectionColor();
+    for (int row = 2; row <= 5; ++row) {
+        const QRect cell = h.grid()->visualRect(h.grid()->model()->index(row - 1, 3));
+        QVERIFY(cell.width() > 20);
+        // Left of the row's buttons, which sit on row 6.
+        for (const int x : {cell.left() + 4, cell.center().x(), cell.right() - 4})
+            QCOMPARE(picture.pixelColor(x, cell.center().y()), selection);
+    }
 }
 
 void TestHistoryBulk::oneSelectedRowAsksForThatRow_data() {

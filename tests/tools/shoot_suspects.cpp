@@ -11,8 +11,9 @@
 //
 // Pictures: history.png (the action history over the console), history-row-actions.png,
 // history-remove-confirmation.png, history-search.png and history-waiting.png (a redo the
-// service takes long to answer); console.png and suspects-items.png (the items, the first one described),
-// suspects-description.png (a virus suspect described, with its hint open), suspects-waiting.png
+// service takes long to answer), history-bulk-confirmation.png and history-bulk-progress.png (twelve
+// rows undone at once, the service slow); console.png and suspects-items.png (the items, the first one
+// described), suspects-description.png (a virus suspect described, with its hint open), suspects-waiting.png
 // (an unblock the service takes long to answer), suspects-empty.png (nothing blocked),
 // suspects-loading.png (a service slow to send the first page), suspects-failed.png (a list the
 // service would not give) and suspects-spoofed-name.png (a name that hides its extension).
@@ -101,6 +102,7 @@ public:
     void EmptyState();
     void History();
     void HistoryWaiting();
+    void HistoryBulk();
     void Loading();
     void FailedFetch();
     void SpoofedName();
@@ -478,6 +480,51 @@ void Shooter::HistoryWaiting() {
     console->StopModule();
 }
 
+void Shooter::HistoryBulk() {
+    auto console = StartConsole(QStringLiteral("history-bulk.sqlite"), true, kQuickServiceMs);
+    WaitUntilFilled(*console);
+    QWidget* history = OpenHistory(*console);
+    auto* grid = qobject_cast<QAbstractItemView*>(Child(history, "AdvStringGridSuspects"));
+    // Twelve rows from one that can be undone: a click, then Shift and a click eleven rows on.
+    int first = -1;
+    for (int r = 0; r + 12 <= grid->model()->rowCount() && first < 0; ++r)
+        if (grid->model()->index(r, 0).data(Qt::BackgroundRole).value<QColor>() != QColor(0xC7, 0xE3, 0x9A))
+            first = r;
+    if (first < 0)
+        Fail(QStringLiteral("no row to undo in the history"));
+    ClickGridRow(history, first);
+    const QModelIndex last = grid->model()->index(first + 11, 1);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ShiftModifier, grid->visualRect(last).center());
+    QTest::qWait(200);
+    console->Service()->SetLatency(kSlowServiceMs);
+    QTimer answer;
+    answer.setInterval(50);
+    QObject::connect(&answer, &QTimer::timeout, &answer, [&] {
+        QWidget* dialog = VisibleTopLevel({QStringLiteral("SuspectsActionForm")});
+        if (!dialog)
+            return;
+        answer.stop();
+        QTest::qWait(300);
+        ParkPointer();
+        Save(OverConsole(*console, history, dialog), QStringLiteral("history-bulk-confirmation.png"));
+        QTest::mouseClick(Child(dialog, "BAceptar"), Qt::LeftButton);
+    });
+    answer.start();
+    QTest::mouseClick(Child(history, "btnUndoAction"), Qt::LeftButton);
+    QWidget* layer = Child(history, "pnlWaitingUnblock");
+    auto* progress = qobject_cast<QLabel*>(Child(history, "lblAction"));
+    // The first four answered: the fifth of twelve on its way.
+    WaitUntil(
+        [&] { return layer->isVisible() && progress->text().startsWith(QStringLiteral("Deshaciendo 5 ")); },
+        kSlowServiceMs + 5000, QStringLiteral("the run's progress"));
+    QTest::qWait(300);
+    ParkPointer();
+    Save(history->grab(), QStringLiteral("history-bulk-progress.png"));
+    WaitUntil([&] { return !layer->isVisible(); }, 4 * kSlowServiceMs + 5000,
+              QStringLiteral("the run's end"));
+    console->StopModule();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -498,13 +545,16 @@ int main(int argc, char** argv) {
 
     ParkPointer();
     Shooter shooter(out, review);
-    shooter.ItemsAndDescription();
-    shooter.WaitingLayer();
-    shooter.EmptyState();
-    shooter.Loading();
-    shooter.FailedFetch();
-    shooter.SpoofedName();
-    shooter.History();
-    shooter.HistoryWaiting();
+    // ZRUN_SHOTS=history-bulk,... takes only those; all of them without it.
+    const QStringList only = qEnvironmentVariable("ZRUN_SHOTS").split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const std::pair<const char*, void (Shooter::*)()> shots[] = {
+        {"items", &Shooter::ItemsAndDescription}, {"waiting", &Shooter::WaitingLayer},
+        {"empty", &Shooter::EmptyState},          {"loading", &Shooter::Loading},
+        {"failed", &Shooter::FailedFetch},        {"spoofed", &Shooter::SpoofedName},
+        {"history", &Shooter::History},           {"history-waiting", &Shooter::HistoryWaiting},
+        {"history-bulk", &Shooter::HistoryBulk}};
+    for (const auto& [name, shot] : shots)
+        if (only.isEmpty() || only.contains(QLatin1String(name)))
+            (shooter.*shot)();
     return 0;
 }
