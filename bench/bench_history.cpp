@@ -109,22 +109,28 @@ std::vector<ST_BLELEMENT> History(int count, std::uint32_t firstId = 0) {
     return elements;
 }
 
+// The history window over the controller, its store holding these entries, every name known.
+THistorySuspectsForm* OpenHistory(ControllerFixture& f, const std::vector<ST_BLELEMENT>& entries) {
+    f.parent.show();
+    f.Pump();
+    for (std::size_t i = 0; i < std::size(kNames); ++i)
+        f.controller().DetectionNames()[9000 + static_cast<std::uint32_t>(i)].name = kNames[i];
+    CBlaItemEx* store = f.controller().ItemStore();
+    store->SetResetPending(true);
+    store->AppendPage(entries);
+    store->SetResetPending(false);
+    auto* history = new THistorySuspectsForm(f.window(), &f.controller());
+    f.controller().SetHistoryWindow(history);
+    history->resize(900, 700);
+    history->show();
+    return history;
+}
+
 // A controller with a history window showing kRows rows, every name known.
 class HistoryScene {
 public:
     HistoryScene() {
-        f.parent.show();
-        f.Pump();
-        for (std::size_t i = 0; i < std::size(kNames); ++i)
-            f.controller().DetectionNames()[9000 + static_cast<std::uint32_t>(i)].name = kNames[i];
-        CBlaItemEx* store = f.controller().ItemStore();
-        store->SetResetPending(true);
-        store->AppendPage(History(kRows));
-        store->SetResetPending(false);
-        history = new THistorySuspectsForm(f.window(), &f.controller());
-        f.controller().SetHistoryWindow(history);
-        history->resize(900, 700);
-        history->show();
+        history = OpenHistory(f, History(kRows));
         const stMessageNumbers& m = f.controller().Messages();
         platform::PostMessage(platform::HandleOf(history), m.WM_RESETVIEWS, 0, 0);
         platform::PostMessage(platform::HandleOf(history), m.WM_FILLDATA, 0, kRows);
@@ -264,18 +270,7 @@ void BM_HistoryShowAll100k(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         ControllerFixture f;
-        f.parent.show();
-        f.Pump();
-        for (std::size_t i = 0; i < std::size(kNames); ++i)
-            f.controller().DetectionNames()[9000 + static_cast<std::uint32_t>(i)].name = kNames[i];
-        CBlaItemEx* store = f.controller().ItemStore();
-        store->SetResetPending(true);
-        store->AppendPage(History(kRows));
-        store->SetResetPending(false);
-        auto* history = new THistorySuspectsForm(f.window(), &f.controller());
-        f.controller().SetHistoryWindow(history);
-        history->resize(900, 700);
-        history->show();
+        auto* history = OpenHistory(f, History(kRows));
         Settle();
         state.ResumeTiming();
         double turn = 0;
@@ -482,21 +477,10 @@ void BM_HistoryBulkUndo1000(benchmark::State& state) {
                 return std::nullopt; // the fetch after the run stays open: the run is what counts
             return wire::StatusReply(0);
         };
-        f.parent.show();
-        f.Pump();
-        for (std::size_t i = 0; i < std::size(kNames); ++i)
-            f.controller().DetectionNames()[9000 + static_cast<std::uint32_t>(i)].name = kNames[i];
         std::vector<ST_BLELEMENT> entries = History(kRows);
         for (int i = 0; i < kSelected; ++i)
             entries[static_cast<std::size_t>(i)].flags = 0;
-        CBlaItemEx* store = f.controller().ItemStore();
-        store->SetResetPending(true);
-        store->AppendPage(entries);
-        store->SetResetPending(false);
-        auto* history = new THistorySuspectsForm(f.window(), &f.controller());
-        f.controller().SetHistoryWindow(history);
-        history->resize(900, 700);
-        history->show();
+        auto* history = OpenHistory(f, entries);
         const stMessageNumbers& m = f.controller().Messages();
         platform::PostMessage(platform::HandleOf(history), m.WM_RESETVIEWS, 0, 0);
         platform::PostMessage(platform::HandleOf(history), m.WM_FILLDATA, 0, kRows);

@@ -73,22 +73,12 @@ void CReblockMsg::Reply(const uint8_t* data, uint32_t size) {
     delete this;
 }
 
-void CDeleteMsg::NoReply() {
-    PostAction(m_window, m_msg, m_item, nullptr);
-    delete this;
-}
-
-void CDeleteMsg::Reply(const uint8_t* data, uint32_t size) {
-    PostAction(m_window, m_msg, m_item, Decode(data, size));
-    delete this;
-}
-
-void CBulkActionMsg::NoReply() {
+void CActionReplyMsg::NoReply() {
     PostAction(m_window, m_msg, m_item, nullptr, m_run);
     delete this;
 }
 
-void CBulkActionMsg::Reply(const uint8_t* data, uint32_t size) {
+void CActionReplyMsg::Reply(const uint8_t* data, uint32_t size) {
     PostAction(m_window, m_msg, m_item, Decode(data, size), m_run);
     delete this;
 }

@@ -92,27 +92,14 @@ private:
     stItemRef m_item;
 };
 
-// Remove: posts the item and the reply; without a reply, the item and no envelope, which the
-// controller treats as a missing reply (the item goes back to idle).
-class CDeleteMsg final : public CReplyHandler {
+// Remove, and each request of a run of actions on several items: posts the item and the reply
+// (no envelope without one, which the controller treats as a missing reply) under the action's
+// own message, marked with its run (0 for an action on one item). It ends no waiting layer: a
+// run ends its own once all its replies are in.
+class CActionReplyMsg final : public CReplyHandler {
 public:
-    CDeleteMsg(platform::WindowHandle window, std::uint32_t msg, const stItemRef& item)
-        : m_window(window), m_msg(msg), m_item(item) {}
-    void NoReply() override;
-    void Reply(const uint8_t* data, uint32_t size) override;
-
-private:
-    platform::WindowHandle m_window;
-    std::uint32_t m_msg;
-    stItemRef m_item;
-};
-
-// One request of a run of actions on several items: posts the item and the reply (no
-// envelope without one) under the action's own message, marked with its run, and ends no
-// waiting layer (the run does once all its replies are in).
-class CBulkActionMsg final : public CReplyHandler {
-public:
-    CBulkActionMsg(platform::WindowHandle window, std::uint32_t msg, const stItemRef& item, std::uint32_t run)
+    CActionReplyMsg(platform::WindowHandle window, std::uint32_t msg, const stItemRef& item,
+                    std::uint32_t run = 0)
         : m_window(window), m_msg(msg), m_item(item), m_run(run) {}
     void NoReply() override;
     void Reply(const uint8_t* data, uint32_t size) override;
@@ -123,6 +110,7 @@ private:
     stItemRef m_item;
     std::uint32_t m_run;
 };
+using CDeleteMsg = CActionReplyMsg;
 
 // Posts (wParam, envelope) for one request; without a reply it posts no envelope, which the
 // controller treats as a missing reply (the item goes back to idle, the view is restored).

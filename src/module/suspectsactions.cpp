@@ -230,7 +230,7 @@ void CSuspects::PumpBulk() {
             code = kActionRemove;
             msg = m_messages.WM_REMOVEITEM;
         }
-        auto* handler = new CBulkActionMsg(m_receiverHandle, msg, item, m_bulk.run);
+        auto* handler = new CActionReplyMsg(m_receiverHandle, msg, item, m_bulk.run);
         if (SendItemAction(code, item.identifier, handler, kRemoveNotSent) != 0) {
             delete handler;
             SetBusyState(item, busy::kIdle);

@@ -85,6 +85,19 @@ QWidget* VisibleTopLevel(const QStringList& names) {
 }
 
 // Keeps the pointer off the windows, so that no item shows its hover shade.
+// A question is modal: it is answered from inside its own event loop, once it shows.
+void WhenAsked(QTimer& poll, const std::function<void(QWidget* dialog)>& answer) {
+    poll.setInterval(50);
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&poll, answer] {
+        QWidget* dialog = VisibleTopLevel({QStringLiteral("SuspectsActionForm")});
+        if (!dialog)
+            return;
+        poll.stop();
+        answer(dialog);
+    });
+    poll.start();
+}
+
 void ParkPointer() {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     QCursor::setPos(screen.bottomRight() - QPoint(4, 4));
@@ -321,18 +334,12 @@ void Shooter::WaitingLayer() {
     // The confirmation is modal: answer it from inside its own event loop.
     bool accepted = false;
     QTimer answer;
-    answer.setInterval(50);
-    QObject::connect(&answer, &QTimer::timeout, &answer, [&] {
-        QWidget* dialog = VisibleTopLevel({QStringLiteral("SuspectsActionForm")});
-        if (!dialog)
-            return;
-        answer.stop();
+    WhenAsked(answer, [&](QWidget* dialog) {
         QTest::qWait(200);
         Save(dialog->grab(), QStringLiteral("review-confirmation.png"), true);
         QTest::mouseClick(Child(dialog, "BAceptar"), Qt::LeftButton);
         accepted = true;
     });
-    answer.start();
     QTest::mouseClick(Child(window, "btnUnBlock"), Qt::LeftButton);
     if (!accepted)
         Fail(QStringLiteral("the unblock confirmation never showed"));
@@ -434,17 +441,11 @@ void Shooter::History() {
 
     // The remove confirmation, answered "No".
     QTimer answer;
-    answer.setInterval(50);
-    QObject::connect(&answer, &QTimer::timeout, &answer, [&] {
-        QWidget* dialog = VisibleTopLevel({QStringLiteral("SuspectsActionForm")});
-        if (!dialog)
-            return;
-        answer.stop();
+    WhenAsked(answer, [&](QWidget* dialog) {
         QTest::qWait(300);
         Save(OverConsole(*console, history, dialog), QStringLiteral("history-remove-confirmation.png"));
         QTest::mouseClick(Child(dialog, "BCancelar"), Qt::LeftButton);
     });
-    answer.start();
     QTest::mouseClick(Child(history, "btnRemoveAction"), Qt::LeftButton);
 
     // A search: typed into the box as a user would.
@@ -498,18 +499,12 @@ void Shooter::HistoryBulk() {
     QTest::qWait(200);
     console->Service()->SetLatency(kSlowServiceMs);
     QTimer answer;
-    answer.setInterval(50);
-    QObject::connect(&answer, &QTimer::timeout, &answer, [&] {
-        QWidget* dialog = VisibleTopLevel({QStringLiteral("SuspectsActionForm")});
-        if (!dialog)
-            return;
-        answer.stop();
+    WhenAsked(answer, [&](QWidget* dialog) {
         QTest::qWait(300);
         ParkPointer();
         Save(OverConsole(*console, history, dialog), QStringLiteral("history-bulk-confirmation.png"));
         QTest::mouseClick(Child(dialog, "BAceptar"), Qt::LeftButton);
     });
-    answer.start();
     QTest::mouseClick(Child(history, "btnUndoAction"), Qt::LeftButton);
     QWidget* layer = Child(history, "pnlWaitingUnblock");
     auto* progress = qobject_cast<QLabel*>(Child(history, "lblAction"));
