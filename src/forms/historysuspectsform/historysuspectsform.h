@@ -211,7 +211,8 @@ private:
     PanelFocus m_panelFocus = PanelFocus::None;
     // The end of the fetch was heard since the last reset.
     bool m_fetchEnded = false;
-    int m_fillBudgetMs = 6;
+    // With the repaint after it, a batch stays well inside a frame.
+    int m_fillBudgetMs = 4;
     std::set<std::uint32_t> m_namesArrived;
     bool m_waiting = false;
     BulkAction m_bulkAction = BulkAction::Undo;
