@@ -2,6 +2,7 @@
 // of undo, redo and removal on the selected rows, with one question, a few requests out at a
 // time, progress, and one report of what failed; a close or a refresh in the middle sends no
 // more. Driven through real clicks and keys, the scripted sender and a service of its own.
+#include "controls/announcer.h"
 #include "controls/zrunbutton.h"
 #include "support/historyconsole.h"
 #include "support/historyfixture.h"
@@ -170,6 +171,10 @@ void TestHistoryBulk::selection() {
     QCOMPARE(h.w->SelectedRow(), current);
     // The row's buttons sit on the row the keys are on.
     QCOMPARE(h.grid()->CellControl(3, current), h.child<QWidget>("pnlRowActions"));
+    // A reader hears how many are chosen.
+    const QString said = h.w->findChild<TAnnouncer*>()->Text();
+    if (selected.size() > 1)
+        QCOMPARE(said, QStringLiteral("%1 acciones seleccionadas").arg(selected.size()));
 }
 
 void TestHistoryBulk::selectionFollowsItsEntries() {

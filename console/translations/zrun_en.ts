@@ -776,6 +776,10 @@
         <source>Eliminando %d de %d...</source>
         <translation>Removing %d of %d...</translation>
     </message>
+    <message>
+        <source>%d acciones seleccionadas</source>
+        <translation>%d actions selected</translation>
+    </message>
     <!-- The history's export. -->
     <message>
         <source>Exportar...</source>

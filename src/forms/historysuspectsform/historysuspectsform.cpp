@@ -842,6 +842,12 @@ void THistorySuspectsForm::KeepSelectedEntries() {
 void THistorySuspectsForm::AdvStringGridSuspectsSelectionChange() {
     m_panelFocus = PanelFocus::None;
     PlaceRowActions();
+    // A reader says the row the keys reach, not how many rows are chosen now.
+    const std::size_t selected = SelectedCount();
+    if (selected > 1)
+        m_announcer->Announce(
+            FormatText(TranslateText(m_translator, QStringLiteral("%d acciones seleccionadas")),
+                       {QString::number(selected)}));
 }
 
 std::size_t THistorySuspectsForm::SelectedCount() const {
