@@ -7,6 +7,8 @@
 
 #include <QTest>
 #include <algorithm>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -95,6 +97,7 @@ private Q_SLOTS:
     void suspiciousFilesWaitForNamesWithoutAPicture();
     void queryFindsEntriesThatComeLater();
     void fruitlessShortcutOnlyWhileNothingChanged();
+    void fruitlessQueryOfAnEarlierHistoryIsNotTaken();
     void queryContainingTheSeparatorIsMatchedPartByPart();
     void sortTakesLaterEntriesInPlace_data();
     void sortTakesLaterEntriesInPlace();
@@ -245,6 +248,25 @@ void TestHistoryCore::fruitlessShortcutOnlyWhileNothingChanged() {
     f.core.SetQuery(QStringLiteral("f15.e"));
     QCOMPARE(f.Numbers(), (QList<int>{15}));
     QVERIFY(THistoryCore::LastFruitlessQuery().isEmpty());
+}
+
+void TestHistoryCore::fruitlessQueryOfAnEarlierHistoryIsNotTaken() {
+    // One history closed, another made in its place: the same address, the same number of
+    // changes, but other entries.
+    auto fixture = std::make_unique<std::optional<Fixture>>();
+    auto walk = [&](int first) {
+        fixture->emplace();
+        Fixture& f = **fixture;
+        f.Refill(Elements(first, 10));
+        f.core.Reset();
+        f.FillAll();
+        f.core.SetQuery(QStringLiteral("f15."));
+        return f.Numbers();
+    };
+    QCOMPARE(walk(1), QList<int>{});
+    const THistoryCore* before = &(**fixture).core;
+    QCOMPARE(walk(11), (QList<int>{15}));
+    QCOMPARE(&(**fixture).core, before);
 }
 
 void TestHistoryCore::queryContainingTheSeparatorIsMatchedPartByPart() {

@@ -92,7 +92,9 @@ private:
     int Pick(int n) { return static_cast<int>(m_random() % static_cast<unsigned>(n)); }
 
     void Step() {
-        FlushRemovals();
+        // The news of removals reaches the view a step or two late.
+        if (Pick(3) != 0)
+            FlushRemovals();
         switch (Pick(12)) {
         case 0:
         case 1: {
@@ -136,11 +138,16 @@ private:
             const auto id = entry->element.identifier;
             std::erase_if(m_service, [&](const ST_BLELEMENT& e) { return e.identifier == id; });
             m_store.Remove(key);
-            // The news reaches the view now, or after the next step.
-            if (Pick(2) == 0)
+            // The news reaches the view now, or a step or more later.
+            if (Pick(2) == 0) {
                 m_core.Remove(key);
-            else
+            } else {
+                if (!m_lateRemovals.empty() && m_lateGeneration != m_core.Generation())
+                    FlushRemovals();
+                if (m_lateRemovals.empty())
+                    m_lateGeneration = m_core.Generation();
                 m_lateRemovals.push_back(key);
+            }
             m_steps << QStringLiteral("remove key %1").arg(key);
             break;
         }
@@ -219,8 +226,22 @@ private:
     }
 
     void FlushRemovals() {
-        for (const std::uint32_t key : m_lateRemovals)
-            m_core.Remove(key);
+        // The window drops news of a generation its view no longer holds.
+        if (m_core.Generation() != m_lateGeneration && !m_lateRemovals.empty()) {
+            m_steps << QStringLiteral("%1 removals of a store the view no longer holds")
+                           .arg(m_lateRemovals.size());
+            m_lateRemovals.clear();
+        }
+        // One at a time, or several told together as a run of removals is.
+        if (m_lateRemovals.size() > 1 && Pick(2) == 0) {
+            m_core.Remove(m_lateRemovals);
+            m_steps << QStringLiteral("%1 removals told together").arg(m_lateRemovals.size());
+        } else {
+            for (const std::uint32_t key : m_lateRemovals)
+                m_core.Remove(key);
+            if (!m_lateRemovals.empty())
+                m_steps << QStringLiteral("%1 removals told").arg(m_lateRemovals.size());
+        }
         m_lateRemovals.clear();
     }
 
@@ -352,6 +373,7 @@ private:
     QCollator m_collator{QLocale::system()};
     std::vector<ST_BLELEMENT> m_service;
     std::vector<std::uint32_t> m_lateRemovals;
+    std::uint64_t m_lateGeneration = 0;
     std::uint32_t m_selectedKey = 0;
     int m_next = 1;
     QStringList m_steps;

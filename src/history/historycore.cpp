@@ -17,6 +17,9 @@ constexpr std::uint32_t kCategorySuspicious = 20;
 QString g_lastFruitlessQuery;
 const THistoryCore* g_fruitlessCore = nullptr;
 std::uint64_t g_fruitlessVersion = 0;
+// Content versions are never given twice in a process: a history made where an old one was (at
+// its address) must not take that one's fruitless query for its own.
+std::uint64_t g_contentVersions = 0;
 
 } // namespace
 
@@ -48,7 +51,7 @@ void THistoryCore::Reset() {
     m_lastKey = 0;
     m_generation = m_store.Generation();
     m_generationKnown = true;
-    ++m_contentVersion;
+    m_contentVersion = ++g_contentVersions;
     Notify(true);
 }
 
@@ -87,7 +90,7 @@ std::size_t THistoryCore::Fill(std::size_t minimum, const std::function<bool()>&
     if (m_entries.size() == first)
         return 0;
     m_search.Added(first);
-    ++m_contentVersion;
+    m_contentVersion = ++g_contentVersions;
     m_ranksValid = false;
     if (FilterActive())
         m_search.SearchFrom(first, m_folded, m_matches);
@@ -222,7 +225,51 @@ void THistoryCore::Remove(std::uint32_t key) {
     for (std::uint32_t& i : m_order)
         if (i > index)
             --i;
-    ++m_contentVersion;
+    m_contentVersion = ++g_contentVersions;
+    m_ranksValid = false;
+    BuildShown();
+    Notify(false);
+}
+
+void THistoryCore::Remove(const std::vector<std::uint32_t>& keys) {
+    std::vector<std::uint32_t> gone;
+    gone.reserve(keys.size());
+    for (const std::uint32_t key : keys)
+        if (const int found = IndexOfKey(key); found >= 0)
+            gone.push_back(static_cast<std::uint32_t>(found));
+    if (gone.empty())
+        return;
+    std::sort(gone.begin(), gone.end());
+    gone.erase(std::unique(gone.begin(), gone.end()), gone.end());
+    m_search.Removing(gone);
+    // Where each entry goes: down by the removed ones before it; kGone for the removed.
+    constexpr std::uint32_t kGone = UINT32_MAX;
+    std::vector<std::uint32_t> moved(m_entries.size());
+    std::size_t next = 0;
+    std::uint32_t kept = 0;
+    for (std::uint32_t i = 0; i < m_entries.size(); ++i) {
+        if (next < gone.size() && gone[next] == i) {
+            ++next;
+            moved[i] = kGone;
+            if (m_entries[i].namePending)
+                --m_pendingNames;
+            continue;
+        }
+        moved[i] = kept;
+        if (kept != i) {
+            m_entries[kept] = std::move(m_entries[i]);
+            if (!m_matches.empty())
+                m_matches[kept] = m_matches[i];
+        }
+        ++kept;
+    }
+    m_entries.resize(kept);
+    if (!m_matches.empty())
+        m_matches.resize(kept);
+    std::erase_if(m_order, [&moved](std::uint32_t i) { return moved[i] == kGone; });
+    for (std::uint32_t& i : m_order)
+        i = moved[i];
+    m_contentVersion = ++g_contentVersions;
     m_ranksValid = false;
     BuildShown();
     Notify(false);
@@ -304,7 +351,7 @@ void THistoryCore::NamesChanged(const std::vector<std::uint32_t>& indices) {
         if (FilterActive())
             m_matches[index] = m_search.Matches(entry, m_folded) ? 1 : 0;
     }
-    ++m_contentVersion;
+    m_contentVersion = ++g_contentVersions;
     m_ranksValid = false;
     if (m_sorted)
         Place(indices);

@@ -59,6 +59,8 @@ public:
     std::size_t Fill(std::size_t minimum, const std::function<bool()>& keepGoing);
     // The entry with that key left the store.
     void Remove(std::uint32_t key);
+    // Several entries left the store: one pass and one change for all of them.
+    void Remove(const std::vector<std::uint32_t>& keys);
     // The store's entry with that key changed (its flags, after a reply of the service).
     void Refresh(std::uint32_t key);
     // The detection names of these entries (of every entry still waiting when all) may have

@@ -125,6 +125,19 @@ void THistorySearch::Removing(std::size_t index) {
     ++m_version;
 }
 
+void THistorySearch::Removing(const std::vector<std::uint32_t>& indices) {
+    if (m_bufferValid && !indices.empty()) {
+        for (const std::uint32_t index : indices)
+            DropSegment(index);
+        // Each remaining entry moves down by the number of removed ones before it.
+        for (std::uint32_t& e : m_segmentEntry)
+            if (e != kNone)
+                e -= static_cast<std::uint32_t>(std::lower_bound(indices.begin(), indices.end(), e) -
+                                                indices.begin());
+    }
+    ++m_version;
+}
+
 void THistorySearch::AppendSegment(std::size_t index) {
     THistoryEntry& entry = m_entries[index];
     entry.searchSegment = static_cast<std::uint32_t>(m_segmentEntry.size());

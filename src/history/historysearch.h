@@ -30,6 +30,8 @@ public:
     void Changed(std::size_t index);
     // Entry index is about to go; later entries move down one.
     void Removing(std::size_t index);
+    // The same for several entries at once (their indices ascending), in one pass.
+    void Removing(const std::vector<std::uint32_t>& indices);
 
     // Whether the entry holds the folded query.
     bool Matches(const THistoryEntry& entry, const QString& folded) const;

@@ -433,6 +433,10 @@ bool THistorySuspectsForm::event(QEvent* event) {
         ApplyArrivedNames();
         return true;
     }
+    if (event->type() == RemovalsArrivedEvent()) {
+        ApplyRemovals();
+        return true;
+    }
     if (auto* message = platform::AsWindowMessage(event)) {
         if (WndProc(*message))
             return true;
@@ -620,6 +624,8 @@ void THistorySuspectsForm::ResetViews() {
     m_firstVisibleRow = 0x7FFFFFFF;
     m_lastVisibleRow = -1;
     m_namesArrived.clear();
+    // The refilled store says what is there now.
+    m_removedKeys.clear();
     m_core->Reset();
     m_selectFirstRow = true;
     UpdateStates();
@@ -1348,8 +1354,36 @@ void THistorySuspectsForm::EntryChanged(std::uint32_t key) {
 }
 
 void THistorySuspectsForm::RemoveHistoryItem(std::uint32_t key) {
+    // A run of removals answers one item a message: they leave the view together, after the
+    // others of the moment, instead of one pass over every row for each.
+    // Keys name entries of the store generation the view holds now; a refill gives them anew.
+    if (!m_removedKeys.empty() && m_removedGeneration != m_core->Generation())
+        ApplyRemovals();
+    if (m_removedKeys.empty()) {
+        QCoreApplication::postEvent(this, new QEvent(RemovalsArrivedEvent()), Qt::LowEventPriority);
+        m_removedGeneration = m_core->Generation();
+    }
+    m_removedKeys.push_back(key);
+}
+
+QEvent::Type THistorySuspectsForm::RemovalsArrivedEvent() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
+}
+
+void THistorySuspectsForm::ApplyRemovals() {
+    if (m_removedKeys.empty())
+        return;
+    const std::vector<std::uint32_t> keys = std::move(m_removedKeys);
+    m_removedKeys.clear();
+    // The view took a refilled store meanwhile: what it shows now is the service's word.
+    if (m_removedGeneration != m_core->Generation())
+        return;
     const bool focusOnPanel = pnlRowActions && pnlRowActions->isAncestorOf(focusWidget());
-    m_core->Remove(key);
+    if (keys.size() == 1)
+        m_core->Remove(keys.front());
+    else
+        m_core->Remove(keys);
     // Found or not, the first row is selected, unless the user had chosen several rows: the
     // others stay chosen.
     if (AdvStringGridSuspects->SelectedRows().size() <= 1)

@@ -156,6 +156,8 @@ private:
     void ShowWaitingLayer();
     QRect WaitingArea() const;
     void RemoveHistoryItem(std::uint32_t key);
+    void ApplyRemovals();
+    static QEvent::Type RemovalsArrivedEvent();
     // Where the keys go once an action made the focused control go away.
     void KeepFocus();
     enum class PanelFocus { None, Act, Remove };
@@ -214,6 +216,8 @@ private:
     // With the repaint after it, a batch stays well inside a frame.
     int m_fillBudgetMs = 4;
     std::set<std::uint32_t> m_namesArrived;
+    std::vector<std::uint32_t> m_removedKeys;
+    std::uint64_t m_removedGeneration = 0;
     bool m_waiting = false;
     BulkAction m_bulkAction = BulkAction::Undo;
     std::size_t m_bulkTotal = 0;
