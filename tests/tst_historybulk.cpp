@@ -248,13 +248,17 @@ void TestHistoryBulk::allSucceed_data() {
     QTest::addColumn<uint>("flags");
     QTest::addColumn<QString>("question");
     QTest::addColumn<QString>("progress");
+    QTest::addColumn<QString>("done");
     QTest::newRow("undo") << "btnUndoAction" << kUndo << 0u << "Vas a deshacer 12 acciones."
-                          << "Deshaciendo %1 de 12...";
+                          << "Deshaciendo %1 de 12..."
+                          << "Acciones deshechas: 12 de 12.";
     QTest::newRow("redo") << "btnRedoAction" << kRedo << 0x80u << "Vas a rehacer 12 acciones."
-                          << "Rehaciendo %1 de 12...";
+                          << "Rehaciendo %1 de 12..."
+                          << "Acciones rehechas: 12 de 12.";
     QTest::newRow("remove") << "btnRemoveAction" << kRemove << 0u
                             << "Vas a eliminar definitivamente 12 acciones."
-                            << "Eliminando %1 de 12...";
+                            << "Eliminando %1 de 12..."
+                            << "Acciones eliminadas: 12 de 12.";
 }
 
 void TestHistoryBulk::allSucceed() {
@@ -263,6 +267,7 @@ void TestHistoryBulk::allSucceed() {
     QFETCH(uint, flags);
     QFETCH(QString, question);
     QFETCH(QString, progress);
+    QFETCH(QString, done);
     BulkConsole c(12, flags);
     c.RecordQuestions();
     QTest::keyClick(c.grid(), Qt::Key_A, Qt::ControlModifier);
@@ -288,6 +293,10 @@ void TestHistoryBulk::allSucceed() {
     QVERIFY(c.grid()->isEnabled());
     QVERIFY(!c.f.controller().BulkRunning());
     QCOMPARE(c.f.reports, 0);
+    // How the run went is said (when every row left, the empty history is said after it).
+    const QString said = c.history()->findChild<TAnnouncer*>()->Text();
+    QVERIFY2(said == done || (code == kRemove && said == QStringLiteral("No hay acciones")),
+             qPrintable(said));
     c.AnswerLists();
     c.FillToEnd();
     if (code == kRemove) {

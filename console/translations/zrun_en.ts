@@ -780,6 +780,18 @@
         <source>%d acciones seleccionadas</source>
         <translation>%d actions selected</translation>
     </message>
+    <message>
+        <source>Acciones deshechas: %d de %d.</source>
+        <translation>Actions undone: %d of %d.</translation>
+    </message>
+    <message>
+        <source>Acciones rehechas: %d de %d.</source>
+        <translation>Actions redone: %d of %d.</translation>
+    </message>
+    <message>
+        <source>Acciones eliminadas: %d de %d.</source>
+        <translation>Actions removed: %d of %d.</translation>
+    </message>
     <!-- The history's export. -->
     <message>
         <source>Exportar...</source>

@@ -49,8 +49,9 @@ struct IHistoryView {
     virtual bool Showing() const = 0;
     // A run of actions on several items: how many of its items are answered (or could not go).
     virtual void BulkProgress(std::size_t done, std::size_t total) = 0;
-    // Every reply of the run is in; what failed is reported by the controller.
-    virtual void BulkEnded() = 0;
+    // Every reply of the run is in (succeeded of total carried out); what failed is reported by
+    // the controller.
+    virtual void BulkEnded(std::size_t succeeded, std::size_t total) = 0;
 
 protected:
     ~IHistoryView() = default;

@@ -283,11 +283,12 @@ void CSuspects::EndBulk() {
     const BulkAction action = m_bulk.action;
     const std::size_t failed = m_bulk.failed;
     const std::size_t total = m_bulk.total;
-    const bool changed = m_bulk.succeeded > 0;
+    const std::size_t succeeded = m_bulk.succeeded;
+    const bool changed = succeeded > 0;
     m_bulk.active = false;
     m_bulk.stopped = false;
     if (auto* history = HistoryView())
-        history->BulkEnded();
+        history->BulkEnded(succeeded, total);
     // One fetch for the whole run, as one undo or redo brings the list again after its reply.
     if (changed && action != BulkAction::Remove)
         StartFetch(FetchStart::Always);

@@ -947,7 +947,6 @@ void THistorySuspectsForm::BulkClick(BulkAction action) {
     if (items.empty())
         return;
     m_bulkAction = action;
-    m_bulkTotal = items.size();
     BulkProgress(0, items.size());
     BeginWaiting();
     m_controller->StartBulk(action, std::move(items));
@@ -968,9 +967,17 @@ void THistorySuspectsForm::BulkProgress(std::size_t done, std::size_t total) {
     lblAction->setText(FormatText(text, {n, of}));
 }
 
-void THistorySuspectsForm::BulkEnded() {
-    m_bulkTotal = 0;
+void THistorySuspectsForm::BulkEnded(std::size_t succeeded, std::size_t total) {
     RemoveWaitingLayer();
+    // The rows change away from the focus: a reader is told how the run went.
+    QString text;
+    if (m_bulkAction == BulkAction::Undo)
+        text = TranslateText(m_translator, QStringLiteral("Acciones deshechas: %d de %d."));
+    else if (m_bulkAction == BulkAction::Redo)
+        text = TranslateText(m_translator, QStringLiteral("Acciones rehechas: %d de %d."));
+    else
+        text = TranslateText(m_translator, QStringLiteral("Acciones eliminadas: %d de %d."));
+    m_announcer->Announce(FormatText(text, {QString::number(succeeded), QString::number(total)}));
 }
 
 void THistorySuspectsForm::ShowGridMenu(const QPoint& at) {

@@ -53,7 +53,7 @@ public:
     void EntryChanged(std::uint32_t key) override;
     bool Showing() const override;
     void BulkProgress(std::size_t done, std::size_t total) override;
-    void BulkEnded() override;
+    void BulkEnded(std::size_t succeeded, std::size_t total) override;
 
     // Centres the window over the top-level window of `anchor`, whole on that window's screen.
     void PlaceOver(const QWidget* anchor);
@@ -220,7 +220,6 @@ private:
     std::uint64_t m_removedGeneration = 0;
     bool m_waiting = false;
     BulkAction m_bulkAction = BulkAction::Undo;
-    std::size_t m_bulkTotal = 0;
     bool m_maximized = false;
     QRect m_normalBounds;
     bool m_wasMinimized = false;
